@@ -1,0 +1,37 @@
+#pragma once
+// Synchronous URL loading (libcurl). One cookie store, kept in the library
+// folder across launches, goes with every request; redirects are followed.
+// Bytes travel in std::string.
+#include "platform/foundation/Url.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+enum class CachePolicy { UseProtocolCachePolicy = 0, ReloadIgnoringLocalCacheData = 1 };
+
+struct UrlRequest {
+    std::optional<Url> url;  // absent: the request fails without being sent
+    std::string method = "GET";
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::optional<std::string> body;
+    CachePolicy cachePolicy = CachePolicy::UseProtocolCachePolicy;
+    double timeoutSeconds = 60.0;  // fails when idle this long
+};
+
+struct UrlResponse {
+    long statusCode = 0;
+    std::string body;
+};
+
+// Blocks until the answer is complete; absent when the request failed
+// (no URL, no connection, time-out). An HTTP error status is an answer.
+std::optional<UrlResponse> sendSynchronousRequest(const UrlRequest& request);
+
+// The cookie file shared by every request and by the web view of the desktop host.
+std::string cookieStorePath();
+
+}  // namespace platform

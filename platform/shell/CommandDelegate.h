@@ -1,0 +1,37 @@
+#pragma once
+// The stock command delegate: the shell's services for plug-ins.
+#include "platform/shell/PluginResult.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class CommandQueue;
+class Plugin;
+class ShellViewController;
+
+class CommandDelegate {
+public:
+    virtual ~CommandDelegate() = default;
+
+    // Takes the controller and the command queue it holds at this moment.
+    void bindToViewController(ShellViewController& viewController);
+
+    // A result for an absent callback identifier reaches no page.
+    virtual void sendResult(const PluginResult& result, const std::optional<std::string>& callbackId);
+    // Runs at once while the queue executes a page call on the main thread,
+    // otherwise later on the main queue.
+    virtual void evaluateScript(const std::string& script);
+    // A file of the packaged www: path relative to it; absent when missing.
+    virtual std::optional<std::string> resourcePath(const std::string& resource);
+    // Case-insensitive service name; creates the plug-in on first use.
+    virtual std::shared_ptr<Plugin> pluginForService(const std::string& service);
+
+protected:
+    ShellViewController* viewController() const { return viewController_; }
+    CommandQueue* commandQueue() const { return commandQueue_; }
+
+private:
+    ShellViewController* viewController_ = nullptr;
+    CommandQueue* commandQueue_ = nullptr;
+};

@@ -1,0 +1,44 @@
+#pragma once
+// What the shell needs of a web view engine: WebKitGTK in the desktop host,
+// a scripted engine in tests.
+#include "platform/foundation/Url.h"
+#include "platform/foundation/UrlLoading.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class WebViewEngineDelegate {
+public:
+    virtual ~WebViewEngineDelegate() = default;
+    // A page call from the bridge script: [callbackId, service, action, args],
+    // with the address of the page that sent it.
+    virtual void engineDidReceiveBridgeMessage(const std::string& messageJson,
+                                               const std::optional<platform::Url>& pageUrl) = 0;
+    virtual void engineDidFinishLoad() {}
+    virtual void engineDidFailLoad(const std::string& /*description*/) {}
+};
+
+class WebViewEngine {
+public:
+    virtual ~WebViewEngine() = default;
+
+    void setDelegate(WebViewEngineDelegate* delegate) { delegate_ = delegate; }
+
+    virtual void loadRequest(const platform::UrlRequest& request) = 0;
+    virtual void loadHtmlString(const std::string& html, const std::optional<platform::Url>& baseUrl) = 0;
+    virtual bool canLoadRequest(const platform::UrlRequest& request) const = 0;
+    virtual std::optional<platform::Url> url() const = 0;
+    virtual void reload() = 0;
+    // The completion gets the script's value as JSON text, absent on failure.
+    virtual void evaluateScript(const std::string& script,
+                                std::function<void(std::optional<std::string>)> completion = {}) = 0;
+    // Whatever element of the page holds the input focus gives it up.
+    virtual void endEditing() = 0;
+
+protected:
+    WebViewEngineDelegate* delegate() const { return delegate_; }
+
+private:
+    WebViewEngineDelegate* delegate_ = nullptr;
+};
