@@ -1,0 +1,87 @@
+#include "platform/alipay/HeadlessAlipayClient.h"
+
+#include <glib.h>
+
+#include <memory>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view kResultKeys[] = {"resultStatus", "result", "memo"};
+
+std::optional<std::string> percentDecode(std::string_view text) {
+    std::unique_ptr<char, decltype(&g_free)> decoded(
+        g_uri_unescape_segment(text.data(), text.data() + text.size(), nullptr), &g_free);
+    if (!decoded) return std::nullopt;
+    return std::string(decoded.get());
+}
+
+// The result dictionary of "<scheme>://safepay/?k=v&...", or absent for any other URL.
+std::optional<nlohmann::json> resultOfReturnUrl(std::string_view text, std::string_view& scheme) {
+    const auto separator = text.find("://");
+    if (separator == std::string_view::npos) return std::nullopt;
+    scheme = text.substr(0, separator);
+    const auto rest = text.substr(separator + 3);
+    const auto question = rest.find('?');
+    const auto hostAndPath = rest.substr(0, question);
+    if (hostAndPath != "safepay" && hostAndPath != "safepay/") return std::nullopt;
+    auto result = nlohmann::json::object();
+    if (question == std::string_view::npos) return result;
+    const auto query = rest.substr(question + 1);
+    for (std::size_t start = 0; start < query.size();) {
+        auto end = query.find('&', start);
+        if (end == std::string_view::npos) end = query.size();
+        const auto pair = query.substr(start, end - start);
+        const auto equals = pair.find('=');
+        const auto value = percentDecode(equals == std::string_view::npos ? "" : pair.substr(equals + 1));
+        const auto key = pair.substr(0, equals);
+        for (const auto known : kResultKeys) {
+            if (key == known && value) result[std::string(key)] = *value;
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
+}  // namespace
+
+std::string HeadlessAlipayClient::returnUrl(const std::string& scheme, const nlohmann::json& resultDictionary) {
+    std::string url = scheme + "://safepay/?";
+    bool first = true;
+    for (const auto key : kResultKeys) {
+        const auto found = resultDictionary.find(std::string(key));
+        if (found == resultDictionary.end() || !found->is_string()) continue;
+        if (!first) url += '&';
+        url += std::string(key) + "=" + platform::percentEncodeQueryValue(found->get<std::string>());
+        first = false;
+    }
+    return url;
+}
+
+void HeadlessAlipayClient::finishPayment(const nlohmann::json& resultDictionary) {
+    if (!pending_) return;
+    auto callback = std::move(pending_->callback);
+    pending_.reset();
+    if (callback) callback(resultDictionary);
+}
+
+void HeadlessAlipayClient::payWithOrder(const std::string& orderText, const std::string& scheme,
+                                        ResultCallback callback) {
+    payments_.push_back({orderText, scheme});
+    if (pending_ && pending_->orderText == orderText) {
+        if (callback) callback({{"resultStatus", "5000"}, {"result", ""}, {"memo", "order already under way"}});
+        return;
+    }
+    pending_ = Pending{orderText, scheme, std::move(callback)};
+}
+
+void HeadlessAlipayClient::handlePaymentURL(const platform::Url& url, ResultCallback standbyCallback) {
+    std::string_view scheme;
+    const auto result = resultOfReturnUrl(url.absoluteString(), scheme);
+    if (!result) return;
+    if (pending_ && pending_->scheme == scheme) {
+        finishPayment(*result);
+        return;
+    }
+    if (standbyCallback) standbyCallback(*result);
+}
