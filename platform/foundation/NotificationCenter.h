@@ -6,7 +6,9 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -25,6 +27,7 @@ public:
 
     static NotificationCenter& defaultCenter();
 
+    // An empty name observes every notification.
     void addObserver(const void* observer, const std::string& name, Handler handler);
     Token addObserverForName(const std::string& name, Handler handler);
     // Removes every registration of the observer (or of the token) for every name.
@@ -35,6 +38,7 @@ public:
 
 private:
     struct Registration;
+    std::mutex mutex_;
     std::vector<std::shared_ptr<Registration>> registrations_;
 };
 

@@ -1,0 +1,97 @@
+#include "platform/foundation/MainQueue.h"
+
+#include <glib.h>
+
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace platform::mainqueue {
+
+namespace {
+
+// Static initialisation runs on the thread that starts the process.
+const std::thread::id mainThreadId = std::this_thread::get_id();
+
+struct PendingTasks {
+    std::mutex mutex;
+    std::deque<std::function<void()>> tasks;
+    bool drainScheduled = false;
+};
+
+PendingTasks& pending() {
+    static PendingTasks instance;
+    return instance;
+}
+
+std::mutex loopMutex;
+GMainLoop* runningLoop = nullptr;
+
+// One idle source drains every task posted so far, in order; tasks posted while
+// it runs are taken by the same drain.
+gboolean drain(gpointer) {
+    auto& queue = pending();
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::lock_guard lock(queue.mutex);
+            if (queue.tasks.empty()) {
+                queue.drainScheduled = false;
+                return G_SOURCE_REMOVE;
+            }
+            task = std::move(queue.tasks.front());
+            queue.tasks.pop_front();
+        }
+        task();
+    }
+}
+
+}  // namespace
+
+void post(std::function<void()> task) {
+    auto& queue = pending();
+    bool schedule = false;
+    {
+        std::lock_guard lock(queue.mutex);
+        queue.tasks.push_back(std::move(task));
+        schedule = !queue.drainScheduled;
+        queue.drainScheduled = true;
+    }
+    if (schedule) g_idle_add_full(G_PRIORITY_DEFAULT, drain, nullptr, nullptr);
+}
+
+bool isMainThread() { return std::this_thread::get_id() == mainThreadId; }
+
+void run() {
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    {
+        std::lock_guard lock(loopMutex);
+        runningLoop = loop;
+    }
+    g_main_loop_run(loop);
+    {
+        std::lock_guard lock(loopMutex);
+        runningLoop = nullptr;
+    }
+    g_main_loop_unref(loop);
+}
+
+void quit() {
+    std::lock_guard lock(loopMutex);
+    if (runningLoop) g_main_loop_quit(runningLoop);
+}
+
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void pumpFor(std::chrono::milliseconds duration) {
+    pumpUntil([] { return false; }, duration);
+}
+
+}  // namespace platform::mainqueue

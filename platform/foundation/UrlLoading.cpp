@@ -1,0 +1,182 @@
+#include "platform/foundation/UrlLoading.h"
+
+#include "platform/foundation/Folders.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One cookie jar per cookie file, shared by every request of the process (a
+// worker-thread download and a main-thread GET see the same cookies).
+class CookieShare {
+public:
+    explicit CookieShare(const std::string& path) : path_(path), share_(curl_share_init()) {
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CookieShare::lock);
+        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CookieShare::unlock);
+        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+    }
+    ~CookieShare() { curl_share_cleanup(share_); }
+    CookieShare(const CookieShare&) = delete;
+    CookieShare& operator=(const CookieShare&) = delete;
+
+    // The file is read into the jar by the first request only; afterwards the
+    // jar in memory is the truth and every request writes it back.
+    void attach(CURL* handle) {
+        curl_easy_setopt(handle, CURLOPT_SHARE, share_);
+        bool first = false;
+        {
+            std::lock_guard guard(loadMutex_);
+            first = !loaded_;
+            loaded_ = true;
+        }
+        curl_easy_setopt(handle, CURLOPT_COOKIEFILE, first ? path_.c_str() : "");
+        curl_easy_setopt(handle, CURLOPT_COOKIEJAR, path_.c_str());
+    }
+
+private:
+    static void lock(CURL*, curl_lock_data, curl_lock_access, void* self) {
+        static_cast<CookieShare*>(self)->jarMutex_.lock();
+    }
+    static void unlock(CURL*, curl_lock_data, void* self) { static_cast<CookieShare*>(self)->jarMutex_.unlock(); }
+
+    std::string path_;
+    CURLSH* share_;
+    std::recursive_mutex jarMutex_;
+    std::mutex loadMutex_;
+    bool loaded_ = false;
+};
+
+CookieShare& cookieShareFor(const std::string& path) {
+    static std::once_flag curlReady;
+    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<CookieShare>> shares;
+    std::lock_guard guard(mutex);
+    auto& share = shares[path];
+    if (!share) share = std::make_unique<CookieShare>(path);
+    return *share;
+}
+
+// RFC 9110 token characters: a method or header name outside them could
+// smuggle a second line into the request.
+bool isToken(const std::string& text) {
+    static constexpr std::string_view extra = "!#$%&'*+-.^_`|~";
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || extra.find(c) != std::string_view::npos;
+    });
+}
+
+bool isHeaderValue(const std::string& text) {
+    return std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+}
+
+bool isWellFormed(const UrlRequest& request) {
+    if (!request.url || !isToken(request.method)) return false;
+    return std::all_of(request.headers.begin(), request.headers.end(),
+                       [](const auto& header) { return isToken(header.first) && isHeaderValue(header.second); });
+}
+
+struct Transfer {
+    std::string body;
+    double idleLimitSeconds;
+    curl_off_t lastProgress = -1;
+    Clock::time_point lastActivity = Clock::now();
+};
+
+size_t appendBody(char* data, size_t size, size_t count, void* transfer) {
+    static_cast<Transfer*>(transfer)->body.append(data, size * count);
+    return size * count;
+}
+
+// Fails the transfer when no byte has moved either way for the time-out.
+int watchIdle(void* state, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+    auto* transfer = static_cast<Transfer*>(state);
+    curl_off_t progress = downloaded + uploaded;
+    auto now = Clock::now();
+    if (progress != transfer->lastProgress) {
+        transfer->lastProgress = progress;
+        transfer->lastActivity = now;
+        return 0;
+    }
+    std::chrono::duration<double> idle = now - transfer->lastActivity;
+    return idle.count() >= transfer->idleLimitSeconds ? 1 : 0;
+}
+
+curl_slist* headerList(const UrlRequest& request) {
+    curl_slist* list = nullptr;
+    for (const auto& [name, value] : request.headers)
+        list = curl_slist_append(list, (name + ": " + value).c_str());
+    // No "100-continue" round trip before a body: the platform sends it at once.
+    list = curl_slist_append(list, "Expect:");
+    return list;
+}
+
+void setMethodAndBody(CURL* handle, const UrlRequest& request) {
+    if (request.body) {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body->data());
+    }
+    if (request.method == "HEAD") {
+        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    } else if (request.method == "POST" && request.body) {
+        // Plain POST lets a 301/302/303 redirect continue as GET, as browsers do.
+    } else if (request.method != "GET" || request.body) {
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+}
+
+void setTimeouts(CURL* handle, Transfer& transfer) {
+    long connectMs = static_cast<long>(std::ceil(std::max(transfer.idleLimitSeconds, 0.001) * 1000));
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &watchIdle);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+}
+
+}  // namespace
+
+std::string cookieStorePath() { return joinPath(folders::library(), "Cookies.txt"); }
+
+std::optional<UrlResponse> sendSynchronousRequest(const UrlRequest& request) {
+    if (!isWellFormed(request)) return std::nullopt;
+    CookieShare& cookies = cookieShareFor(cookieStorePath());
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
+    if (!handle) return std::nullopt;
+    CURL* curl = handle.get();
+    Transfer transfer{.body = {}, .idleLimitSeconds = request.timeoutSeconds};
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(headerList(request), &curl_slist_free_all);
+
+    curl_easy_setopt(curl, CURLOPT_URL, request.url->absoluteString().c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 16L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    setMethodAndBody(curl, request);
+    setTimeouts(curl, transfer);
+    cookies.attach(curl);
+
+    if (curl_easy_perform(curl) != CURLE_OK) return std::nullopt;
+    UrlResponse response;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.statusCode);
+    response.body = std::move(transfer.body);
+    return response;
+}
+
+}  // namespace platform
