@@ -1,5 +1,7 @@
 #include "platform/share/ShareClient.h"
 
+#include "platform/wechat/WeChatClient.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <utility>
@@ -75,7 +77,7 @@ void HeadlessShareClient::attachWeChatClient(WeChatClient& client) { weChatClien
 
 bool HeadlessShareClient::isWeChatUsable() const {
     auto found = configurations_.find(kSharePlatformWeChatFamily);
-    if (found == configurations_.end() || !weChatClient_) return false;
+    if (found == configurations_.end() || !weChatClient_ || !weChatClient_->isClientInstalled()) return false;
     const auto& appId = found->second.value(kConfigAppId, nlohmann::json());
     return appId.is_string() && !appId.get<std::string>().empty();
 }

@@ -90,7 +90,8 @@ struct ShareSheet {
 
 // The default client: keeps what it is given for readers (tests, the desktop
 // host). WeChat is usable once registered, configured with an identifier and
-// given a WeChat client; without it, a presented sheet reports a failure.
+// given a WeChat client that is installed; when no platform is usable, a
+// presented sheet reports a failure (and is shown all the same).
 class HeadlessShareClient : public ShareClient {
 public:
     void registerShareApp(const std::string& appKey, const std::vector<unsigned>& platformTypes,

@@ -61,13 +61,14 @@ public:
     virtual void reset();
 
 protected:
-    // Runs every live target's action, then resets.
-    void recognize();
+    // The dispatcher then lets the targets act, unless another recogniser
+    // that may not recognise alongside this one acted first.
+    void recognize(Point locationInWindow);
     void fail() { state_ = State::Failed; }
-    void setLocation(Point locationInWindow) { locationInWindow_ = locationInWindow; }
 
 private:
     friend class TouchDispatcher;
+    void performActions();
 
     struct Target {
         std::weak_ptr<void> target;
@@ -79,7 +80,6 @@ private:
     bool cancelsTouchesInView_ = true;
     bool enabled_ = true;
     State state_ = State::Possible;
-    bool recognizedInLastDelivery_ = false;
     Point locationInWindow_;
 };
 

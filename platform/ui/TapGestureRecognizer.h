@@ -23,18 +23,19 @@ public:
     void reset() override;
 
 private:
-    struct Down {
+    struct Finger {
         int identifier;
         Point start;
         Point last;
+        bool down;
     };
-    Down* findDown(int identifier);
+    Finger* findFinger(int identifier);
+    bool anyFingerDown() const;
     Point centroid() const;
 
     unsigned long touchesRequired_ = 1;
     long tapsRequired_ = 1;
-    std::vector<Down> down_;          // fingers on the screen in this tap
-    std::vector<Point> tapTouches_;   // every finger of this tap, last location
+    std::vector<Finger> fingers_;  // every finger of the tap under way
     long tapsDone_ = 0;
     double lastTapEnd_ = 0;
 };

@@ -35,11 +35,10 @@ public:
 // own coordinates), or null when the point lies outside it.
 std::shared_ptr<View> hitTest(const std::shared_ptr<View>& root, Point point);
 
+// Delivers the touches of one window. The host keeps one per window; tests
+// make their own.
 class TouchDispatcher {
 public:
-    // The dispatcher of a window; made on first use, kept while the window lives.
-    static TouchDispatcher& forWindow(const std::shared_ptr<Window>& window);
-
     explicit TouchDispatcher(std::weak_ptr<Window> window) : window_(std::move(window)) {}
 
     void touchesBegan(const std::vector<Touch>& touches, double timestamp);
@@ -47,9 +46,9 @@ public:
     void touchesEnded(const std::vector<Touch>& touches, double timestamp);
     void touchesCancelled(const std::vector<Touch>& touches, double timestamp);
 
-    // Convenience for hosts and tests: `fingers` fingers go down at `where`
-    // (window coordinates) and lift, `taps` times, `interval` seconds apart,
-    // starting at `startTime`. Answers the time after the last tap.
+    // For hosts and tests: `fingers` fingers go down at `where` (window
+    // coordinates) and lift, `taps` times, a tap starting every `interval`
+    // seconds from `startTime`. Answers the time the last finger lifted.
     double tap(unsigned fingers, unsigned taps, Point where, double startTime, double interval = 0.1);
 
 private:
@@ -59,11 +58,18 @@ private:
         std::weak_ptr<View> view;
         std::vector<std::weak_ptr<GestureRecognizer>> recognizers;
     };
+    void track(const Touch& touch);
+    std::vector<std::shared_ptr<GestureRecognizer>> recognizersOf(const std::vector<Touch>& touches) const;
     void deliver(Phase phase, const std::vector<Touch>& touches, double timestamp);
-    void settleSimultaneous(const std::vector<std::shared_ptr<GestureRecognizer>>& involved);
+    // Which of the recognisers that recognised get to act; the rest fail.
+    std::vector<std::shared_ptr<GestureRecognizer>> settle(
+        const std::vector<std::shared_ptr<GestureRecognizer>>& involved);
+    void deliverToViews(Phase phase, const std::vector<Touch>& touches);
+    void forget(const std::vector<Touch>& touches);
 
     std::weak_ptr<Window> window_;
     std::vector<Tracked> tracked_;
+    int nextIdentifier_ = 1;
 };
 
 }  // namespace ui
