@@ -16,6 +16,8 @@ public:
 
     // Takes the controller and the command queue it holds at this moment.
     void bindToViewController(ShellViewController& viewController);
+    // The controller is going away: later scripts reach no page.
+    void unbindViewController(const ShellViewController& viewController);
 
     // A result for an absent callback identifier reaches no page.
     virtual void sendResult(const PluginResult& result, const std::optional<std::string>& callbackId);
@@ -27,11 +29,14 @@ public:
     // Case-insensitive service name; creates the plug-in on first use.
     virtual std::shared_ptr<Plugin> pluginForService(const std::string& service);
 
+    // The script that hands a result to the page's callback.
+    static std::string callbackScript(const PluginResult& result, const std::string& callbackId);
+
 protected:
     ShellViewController* viewController() const { return viewController_; }
-    CommandQueue* commandQueue() const { return commandQueue_; }
+    std::shared_ptr<CommandQueue> commandQueue() const { return commandQueue_.lock(); }
 
 private:
     ShellViewController* viewController_ = nullptr;
-    CommandQueue* commandQueue_ = nullptr;
+    std::weak_ptr<CommandQueue> commandQueue_;
 };

@@ -12,6 +12,7 @@ public:
     virtual ~CommandQueue() = default;
 
     void bindToViewController(ShellViewController& viewController);
+    void unbindViewController(const ShellViewController& viewController);
 
     // Queues page calls and runs them unless a call is already running (a call
     // made inside another call's result runs after it).
@@ -27,6 +28,7 @@ protected:
 
 private:
     void drain();
+    void executeGuarded(const PluginCommand& command);
 
     ShellViewController* viewController_ = nullptr;
     std::deque<PluginCommand> pending_;

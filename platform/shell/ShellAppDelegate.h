@@ -11,6 +11,11 @@
 
 class ShellViewController;
 
+// Posted by the shell's own handling of an opened URL, for plug-ins; the user
+// information holds "url" (the address as text) and whatever the entry point
+// was given ("sourceApplication", "annotation", "options").
+inline constexpr const char* kPluginHandleOpenUrlNotification = "PluginHandleOpenURLNotification";
+
 class ShellAppDelegate : public std::enable_shared_from_this<ShellAppDelegate> {
 public:
     virtual ~ShellAppDelegate() = default;
@@ -21,7 +26,7 @@ public:
                                                           const nlohmann::json& launchOptions);
 
     // The three URL entry points; the shell's own handling announces the URL to
-    // every plug-in.
+    // every plug-in and answers false.
     virtual bool applicationHandleOpenURL(ui::Application& application, const platform::Url& url);
     virtual bool applicationOpenURLSourceApplicationAnnotation(ui::Application& application,
                                                                const platform::Url& url,

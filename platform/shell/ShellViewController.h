@@ -11,7 +11,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class Plugin;
 
@@ -34,21 +36,44 @@ public:
     std::shared_ptr<WebViewEngine> webViewEngine() const;
     const ShellConfiguration& settings() const { return configuration_; }
 
+    // Settings, the web view (behind the other subviews, resizing with the
+    // view), the plug-ins loaded at start, the start page.
     void viewDidLoad() override;
     virtual std::shared_ptr<WebView> newWebViewWithFrame(ui::Rect frame);
 
     // The plug-in for a service name (case ignored), made on first use.
     std::shared_ptr<Plugin> getCommandInstance(const std::string& service);
 
+    // Files of the packaged www or of the web-content cache, and the origins
+    // that the configuration lists under allowBridge.
+    bool isBridgeAllowed(const platform::Url& pageUrl) const;
+
     // WebViewEngineDelegate
     void engineDidReceiveBridgeMessage(const std::string& messageJson,
                                        const std::optional<platform::Url>& pageUrl) override;
+    void engineDidFinishLoad() override;
     void engineDidFailLoad(const std::string& description) override;
+    bool engineShouldAllowNavigation(const platform::Url& url) override;
 
 private:
+    enum class LoadKind { Page, ErrorPage, BuiltInErrorPage };
+    struct PageAddress {
+        std::optional<platform::Url> url;
+        std::string failure;  // why there is none
+    };
+
+    void loadSettings();
+    PageAddress resolvePage(const std::string& page) const;
+    void loadStartPage();
+    void showErrorPage(const std::string& message);
+    void showBuiltInErrorPage(const std::string& message);
+    void load(const platform::Url& url, LoadKind kind);
+    std::vector<std::string> ownPageFolders() const;
+
     ShellConfiguration configuration_;
     std::shared_ptr<CommandDelegate> commandDelegate_;
     std::shared_ptr<CommandQueue> commandQueue_;
     std::shared_ptr<WebView> webView_;
     std::map<std::string, std::shared_ptr<Plugin>> plugins_;  // by lower-case service name
+    LoadKind currentLoad_ = LoadKind::Page;
 };

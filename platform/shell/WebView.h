@@ -13,7 +13,10 @@ public:
     WebView(ui::Rect frame, std::shared_ptr<WebViewEngine> engine);
 
     const std::shared_ptr<WebViewEngine>& engine() const { return engine_; }
+    // Always covers the web view's bounds.
     const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }
+
+    void setFrame(ui::Rect frame) override;
 
     // Whether the view answers a message by that name ("reload").
     virtual bool respondsToSelector(std::string_view selector) const;

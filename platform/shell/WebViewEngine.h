@@ -16,7 +16,12 @@ public:
     virtual void engineDidReceiveBridgeMessage(const std::string& messageJson,
                                                const std::optional<platform::Url>& pageUrl) = 0;
     virtual void engineDidFinishLoad() {}
+    // A load that failed. A load cancelled because another one replaced it is
+    // no failure and is not reported.
     virtual void engineDidFailLoad(const std::string& /*description*/) {}
+    // Asked before the engine loads an address or follows a navigation of the
+    // top frame: the shell's navigation rules.
+    virtual bool engineShouldAllowNavigation(const platform::Url& /*url*/) { return true; }
 };
 
 class WebViewEngine {

@@ -1,0 +1,42 @@
+#include "platform/shell/ScriptedWebViewEngine.h"
+
+void ScriptedWebViewEngine::loadRequest(const platform::UrlRequest& request) {
+    loadedRequests_.push_back(request);
+    currentUrl_ = request.url;
+}
+
+void ScriptedWebViewEngine::loadHtmlString(const std::string& html, const std::optional<platform::Url>& baseUrl) {
+    loadedHtml_.push_back({html, baseUrl});
+    currentUrl_ = baseUrl ? baseUrl : platform::Url::fromString("about:blank");
+}
+
+bool ScriptedWebViewEngine::canLoadRequest(const platform::UrlRequest& request) const {
+    if (canLoadRule_) return canLoadRule_(request);
+    if (!request.url) return false;
+    return delegate() == nullptr || delegate()->engineShouldAllowNavigation(*request.url);
+}
+
+void ScriptedWebViewEngine::evaluateScript(const std::string& script,
+                                           std::function<void(std::optional<std::string>)> completion) {
+    evaluatedScripts_.push_back(script);
+    std::optional<std::string> value = scriptHandler_ ? scriptHandler_(script) : std::optional<std::string>("null");
+    if (completion) completion(value);
+}
+
+void ScriptedWebViewEngine::finishLoad() {
+    if (delegate()) delegate()->engineDidFinishLoad();
+}
+
+void ScriptedWebViewEngine::failLoad(const std::string& description) {
+    if (delegate()) delegate()->engineDidFailLoad(description);
+}
+
+void ScriptedWebViewEngine::deliverBridgeMessage(const std::string& messageJson, std::optional<platform::Url> pageUrl) {
+    if (delegate()) delegate()->engineDidReceiveBridgeMessage(messageJson, pageUrl);
+}
+
+void ScriptedWebViewEngine::callPlugin(const std::optional<std::string>& callbackId, const std::string& service,
+                                       const std::string& action, const nlohmann::json& arguments) {
+    nlohmann::json message = {callbackId ? nlohmann::json(*callbackId) : nlohmann::json(), service, action, arguments};
+    deliverBridgeMessage(message.dump());
+}

@@ -1,0 +1,88 @@
+// The page side of the native bridge. The host injects it into the top frame
+// before any page script runs, with __FENDARO_BRIDGE_TOKEN__ replaced by a
+// random text that only this closure knows: a frame of another origin can reach
+// the message handler, but not the token, so the host can tell its calls apart.
+(function () {
+    "use strict";
+
+    var handlers = window.webkit && window.webkit.messageHandlers;
+    var channel = handlers && handlers.fendaro;
+    var token = "__FENDARO_BRIDGE_TOKEN__";
+    // Page scripts run later and may replace globals; keep what the bridge relies on.
+    var stringify = JSON.stringify;
+    var isArray = Array.isArray;
+    var hasOwn = Object.prototype.hasOwnProperty;
+    var defineProperty = Object.defineProperty;
+    var EventType = window.Event;
+    var pending = new Map();
+    var lastCallbackNumber = 0;
+
+    function exec(service, action, args, onSuccess, onError) {
+        if (args === undefined || args === null) {
+            args = [];
+        }
+        if (!isArray(args)) {
+            throw new TypeError("fendaro.exec: the arguments must be an array");
+        }
+        if (!channel) {
+            throw new Error("fendaro.exec: no native bridge in this page");
+        }
+        lastCallbackNumber += 1;
+        var callbackId = String(service) + lastCallbackNumber;
+        var call = stringify([callbackId, service, action, args]);
+        if (typeof onSuccess === "function" || typeof onError === "function") {
+            pending.set(callbackId, { success: onSuccess, error: onError });
+        }
+        channel.postMessage({ token: token, call: call });
+    }
+
+    function nativeCallback(callbackId, status, message, keepCallback) {
+        var callbacks = pending.get(callbackId);
+        if (!callbacks) {
+            return;
+        }
+        // Retire the identifier first: a callback that throws or calls again
+        // must not leave it answerable.
+        if (!keepCallback) {
+            pending.delete(callbackId);
+        }
+        var callback = status === 1 ? callbacks.success : callbacks.error;
+        if (typeof callback !== "function") {
+            return;
+        }
+        if (message === null || message === undefined) {
+            callback();
+        } else {
+            callback(message);
+        }
+    }
+
+    function fireWindowEvent(name, data) {
+        var event = new EventType(String(name));
+        if (data !== null && typeof data === "object") {
+            for (var key in data) {
+                if (hasOwn.call(data, key)) {
+                    copyField(event, key, data[key]);
+                }
+            }
+        }
+        window.dispatchEvent(event);
+    }
+
+    // Fields that an Event itself owns (isTrusted) cannot be replaced; skip them.
+    function copyField(event, key, value) {
+        try {
+            defineProperty(event, key, { value: value, enumerable: true });
+        } catch (ignored) {
+            return;
+        }
+    }
+
+    var fendaro = Object.freeze({
+        exec: exec,
+        nativeCallback: nativeCallback,
+        fireWindowEvent: fireWindowEvent,
+        keyboard: { isVisible: false }
+    });
+    defineProperty(window, "fendaro", { value: fendaro, enumerable: true, writable: false, configurable: false });
+})();
