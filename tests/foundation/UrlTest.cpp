@@ -1,0 +1,58 @@
+#include "platform/foundation/Url.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::Url;
+
+TEST(Url, TextThatCannotStandInAUrlMakesNone) {
+    const char* refused[] = {"",
+                             "http://a b/",
+                             "http://a/b\n",
+                             "http://a/\r",
+                             "http://a/\t",
+                             "http://a/\x7f",
+                             "http://a/\x01",
+                             "http://a/\xe4\xb8\xad"};
+    for (const char* text : refused) EXPECT_FALSE(Url::fromString(text)) << text;
+    EXPECT_FALSE(Url::fromString(std::string_view("http://a/\0b", 11)));
+}
+
+TEST(Url, KeepsTheTextUnchanged) {
+    for (const char* text : {"http://127.0.0.1:8080/a?b=c&d=%E4#f", "file:///x/y", "relative/path", "FendaroAlipay://x"}) {
+        auto url = Url::fromString(text);
+        ASSERT_TRUE(url) << text;
+        EXPECT_EQ(url->absoluteString(), text);
+    }
+}
+
+TEST(Url, SchemeIsThePartBeforeAValidSchemeColon) {
+    struct Case {
+        const char* text;
+        const char* scheme;
+    } cases[] = {{"https://a/", "https"}, {"wx123://pay", "wx123"}, {"a+b.c-d:x", "a+b.c-d"},
+                 {"relative/x:y", ""},    {"1abc://x", ""},        {":x", ""}};
+    for (const auto& c : cases) EXPECT_EQ(Url::fromString(c.text)->scheme(), c.scheme) << c.text;
+}
+
+TEST(Url, FileUrlRoundTripsAPathWithSpacesAndChinese) {
+    const std::string path = "/tmp/缓存 目录/index.html";
+    Url url = Url::fileUrl(path);
+    EXPECT_TRUE(url.isFileUrl());
+    EXPECT_TRUE(Url::fromString(url.absoluteString())) << "a file URL must itself be a valid URL";
+    EXPECT_EQ(url.filePath(), path);
+}
+
+TEST(Url, FilePathDropsHostQueryAndFragment) {
+    EXPECT_EQ(Url::fromString("file://localhost/a/b%20c?x=1#top")->filePath(), "/a/b c");
+    EXPECT_EQ(Url::fromString("FILE:///a")->filePath(), "/a");
+    EXPECT_EQ(Url::fromString("http://a/b")->filePath(), "");
+}
+
+TEST(Url, PercentEncodingKeepsOnlyUnreservedCharacters) {
+    EXPECT_EQ(platform::percentEncodeQueryValue("a b&c=d/中~-._"), "a%20b%26c%3Dd%2F%E4%B8%AD~-._");
+    EXPECT_EQ(platform::percentEncodePathSegment("2024/001?x"), "2024%2F001%3Fx");
+}
+
+}  // namespace
