@@ -1,0 +1,3 @@
+#include "shell/MainCommandQueue.h"
+
+bool MainCommandQueue::executeCommand(const PluginCommand& command) { return CommandQueue::executeCommand(command); }
