@@ -12,6 +12,7 @@
 namespace ui {
 
 class GestureRecognizer;
+class ViewController;
 class Window;
 
 // A view's layer: only what the system sets on it.
@@ -68,6 +69,9 @@ public:
     // Forces whichever view below this one is first responder to resign.
     virtual bool endEditing(bool force);
 
+    // The controller whose view this is: the view's next responder, before its superview.
+    std::shared_ptr<ViewController> viewController() const { return viewController_.lock(); }
+
     // Responder chain: only text fields become first responder.
     virtual bool canBecomeFirstResponder() const { return false; }
     virtual bool isFirstResponder() const { return false; }
@@ -78,6 +82,7 @@ protected:
 
 private:
     friend class Window;
+    friend class ViewController;
     void attach(const std::shared_ptr<View>& view, bool atBack);
 
     Rect frame_;
@@ -90,6 +95,7 @@ private:
     std::vector<std::shared_ptr<View>> subviews_;
     std::weak_ptr<View> superview_;
     std::weak_ptr<Window> window_;  // set on the root view of a window
+    std::weak_ptr<ViewController> viewController_;
     std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
 };
 

@@ -22,7 +22,10 @@ public:
     virtual bool shouldAutorotateToInterfaceOrientation(long orientation) { return orientation == 1; }
 
 protected:
-    void setView(std::shared_ptr<View> view) { view_ = std::move(view); }
+    void setView(std::shared_ptr<View> view) {
+        view_ = std::move(view);
+        if (view_) view_->viewController_ = weak_from_this();
+    }
 
 private:
     std::shared_ptr<View> view_;

@@ -1,0 +1,128 @@
+#include "Plugins/update/dravoAutoUpgrade.h"
+
+#include "Plugins/update/dravoSessionDownLoad.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Process.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/Url.h"
+#include "platform/shell/CommandDelegate.h"
+#include "platform/shell/PluginResult.h"
+#include "platform/shell/WebView.h"
+#include "util/dravoFile.h"
+#include "util/dravoHttp.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+std::string webContentCache() { return platform::joinPath(dravoFile::dirCache(), "www"); }
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        pieces.push_back(text.substr(start, end - start));
+    pieces.push_back(text.substr(start));
+    return pieces;
+}
+
+// A listed path may name anything inside the WebContentCache, but neither a
+// place outside it nor the folder itself.
+bool namesSomethingInside(const std::string& piece) {
+    bool named = false;
+    for (const auto& component : std::filesystem::path(piece)) {
+        if (component == "..") return false;
+        if (!component.empty() && component != "." && component != "/") named = true;
+    }
+    return named;
+}
+
+std::optional<std::string> checkAddress() {
+    auto server = platform::settings::value("updateServerUrl");
+    auto key = platform::settings::secret("updateCheckKey");
+    if (!server || !key) {
+        platform::log("更新检查未配置：缺少 updateServerUrl 或 updateCheckKey");
+        return std::nullopt;
+    }
+    auto version = dravoFile::readFile(platform::joinPath(dravoFile::dirCache(), "/www/version"));
+    return *server + "/appVersion/version/checkUpload?secret_key=" + platform::percentEncodeQueryValue(*key) +
+           "&version_no=" + platform::percentEncodeQueryValue(platform::orNullMark(version));
+}
+
+}  // namespace
+
+dravoAutoUpgrade::dravoAutoUpgrade() {
+    registerAction("downloadUpdates", &dravoAutoUpgrade::downloadUpdates);
+    registerAction("checkUpdates", &dravoAutoUpgrade::checkUpdates);
+    registerAction("getVersionInfo", &dravoAutoUpgrade::getVersionInfo);
+}
+
+std::shared_ptr<dravoAutoUpgrade> dravoAutoUpgrade::self() {
+    return std::static_pointer_cast<dravoAutoUpgrade>(shared_from_this());
+}
+
+void dravoAutoUpgrade::onPluginStart() {}
+
+void dravoAutoUpgrade::downloadUpdates(const PluginCommand& command) {
+    const nlohmann::json* address = command.argumentAt(0);
+    if (!address) return;
+    auto downloadUpdatesCompletion = [plugin = self(), command](bool installed) {
+        if (!installed) {
+            plugin->commandDelegate()->sendResult(PluginResult::withText(CommandStatus::Error, std::nullopt),
+                                                  command.callbackId);
+            return;
+        }
+        plugin->deleteUnableFile();
+        plugin->commandDelegate()->sendResult(PluginResult::withText(CommandStatus::OK, std::nullopt),
+                                              command.callbackId);
+        plugin->showRestartAlert();
+    };
+    dravoSessionDownLoad::init(webView())->startDownloadUrl(*address, downloadUpdatesCompletion);
+}
+
+void dravoAutoUpgrade::showRestartAlert() {
+    auto alert = std::make_shared<ui::AlertView>("恭喜", "更新成功,请重新启动APP!", self(), "确认");
+    alert->show();
+}
+
+void dravoAutoUpgrade::alertViewClickedButtonAtIndex(ui::AlertView&, long) { platform::process::exit(0); }
+
+void dravoAutoUpgrade::deleteUnableFile() {
+    std::string folder = webContentCache();
+    std::string list = platform::joinPath(folder, "deleteFiles");
+    if (!dravoFile::ExistFile(list)) return;
+    auto text = dravoFile::readFile(list);
+    if (!text) return;
+    for (const auto& piece : splitLines(*text))
+        if (namesSomethingInside(piece)) dravoFile::deleteFile(platform::joinPath(folder, piece));
+}
+
+void dravoAutoUpgrade::checkUpdates(const PluginCommand&) {
+    auto address = checkAddress();
+    if (!address) return;
+    auto body = dravoHttp::httpGet(*address);
+    if (!body) return;
+    auto answer = dravoHttp::toDictByData(*body);
+    if (!answer || !answer->is_object() || !answer->contains("state")) return;
+    auto message = answer->find("msg");
+    if (message == answer->end() || !message->is_string()) return;
+    auto checkUpdatesCompletion = [plugin = self()](bool installed) {
+        if (installed) plugin->commandDelegate()->evaluateScript("window.location.reload();");
+    };
+    dravoSessionDownLoad::init()->startDownloadUrl(*message, checkUpdatesCompletion);
+}
+
+void dravoAutoUpgrade::getVersionInfo(const PluginCommand& command) {
+    nlohmann::json parts = nlohmann::json::array();
+    for (const char* key : {"CFBundleDisplayName", "CFBundleShortVersionString", "CFBundleVersion"}) {
+        auto value = platform::Bundle::main().stringForInfoDictionaryKey(key);
+        if (!value) break;
+        parts.push_back(*value);
+    }
+    commandDelegate()->sendResult(PluginResult::withParts(CommandStatus::OK, parts), command.callbackId);
+}
+
+std::string dravoAutoUpgrade::toJsonString(const nlohmann::json& value) { return value.dump(2); }

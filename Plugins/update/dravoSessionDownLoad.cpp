@@ -1,0 +1,106 @@
+#include "Plugins/update/dravoSessionDownLoad.h"
+
+#include "Plugins/update/ArchiveInstaller.h"
+#include "Plugins/update/dravoDownloadViewController.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/Log.h"
+#include "platform/shell/Toast.h"
+#include "util/dravoFile.h"
+
+#include <cstdio>
+
+namespace {
+
+bool isSuccessStatus(long status) { return status >= 200 && status < 300; }
+
+std::string progressText(std::int64_t written, std::int64_t expected) {
+    double percent = static_cast<double>(written) / static_cast<double>(expected) * 100.0;
+    char text[64];
+    std::snprintf(text, sizeof text, "正在更新%.0f%%", percent);
+    return text;
+}
+
+}  // namespace
+
+std::shared_ptr<dravoSessionDownLoad> dravoSessionDownLoad::init() { return init(nullptr); }
+
+std::shared_ptr<dravoSessionDownLoad> dravoSessionDownLoad::init(std::shared_ptr<ui::View> view) {
+    return std::shared_ptr<dravoSessionDownLoad>(new dravoSessionDownLoad(std::move(view)));
+}
+
+std::shared_ptr<platform::DownloadSession> dravoSessionDownLoad::session() {
+    if (!session_) setSession(platform::DownloadSession::make(weak_from_this()));
+    return session_;
+}
+
+void dravoSessionDownLoad::startDownloadUrl(const nlohmann::json& url, Completion completion) {
+    completionfn = std::move(completion);
+    finished_ = false;
+    std::optional<platform::Url> address;
+    if (url.is_string()) address = platform::Url::fromString(url.get<std::string>());
+    setDownloadTask(session()->downloadTaskWithURL(address));
+    downloadTask()->resume();
+    toast::showToast(webView, "开始更新");
+}
+
+void dravoSessionDownLoad::resume() {
+    if (!resumeData_) return;
+    paused_ = false;
+    setDownloadTask(session()->downloadTaskWithResumeData(*resumeData_));
+    downloadTask()->resume();
+    setResumeData(std::nullopt);
+}
+
+void dravoSessionDownLoad::pause() {
+    if (!downloadTask_ || finished_) return;
+    paused_ = true;
+    std::weak_ptr<dravoSessionDownLoad> weakSelf = weak_from_this();
+    downloadTask_->cancelByProducingResumeData([weakSelf](std::optional<std::string> data) {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        self->paused_ = data.has_value();
+        self->setResumeData(std::move(data));
+    });
+}
+
+void dravoSessionDownLoad::writeFile() {}
+
+void dravoSessionDownLoad::URLSessionDownloadTaskDidFinishDownloadingToURL(platform::DownloadSession&,
+                                                                           platform::DownloadTask& downloadTask,
+                                                                           const platform::Url& location) {
+    std::string cache = platform::joinPath(dravoFile::dirCache(), "/www");
+    if (!isSuccessStatus(downloadTask.statusCode())) {
+        platform::log("更新包下载失败，HTTP状态：" + std::to_string(downloadTask.statusCode()));
+        return finish(false);
+    }
+    if (!update::installArchive(location.filePath(), cache)) {
+        platform::log("更新包安装失败");
+        return finish(false);
+    }
+    toast::showToast(webView, "恭喜,更新成功");
+    finish(true);
+}
+
+void dravoSessionDownLoad::URLSessionDownloadTaskDidWriteDataTotalBytesWrittenTotalBytesExpectedToWrite(
+    platform::DownloadSession&, platform::DownloadTask&, std::int64_t, std::int64_t totalBytesWritten,
+    std::int64_t totalBytesExpectedToWrite) {
+    // Without a known size there is no share to show.
+    if (totalBytesExpectedToWrite <= 0) return;
+    toast::showToast(webView, progressText(totalBytesWritten, totalBytesExpectedToWrite));
+}
+
+void dravoSessionDownLoad::URLSessionDownloadTaskDidResumeAtOffsetExpectedTotalBytes(platform::DownloadSession&,
+                                                                                     platform::DownloadTask&,
+                                                                                     std::int64_t, std::int64_t) {}
+
+void dravoSessionDownLoad::URLSessionTaskDidCompleteWithError(platform::DownloadSession&, platform::DownloadTask&,
+                                                              const std::optional<platform::DownloadError>& error) {
+    if (!error || paused_ || finished_) return;
+    platform::log("更新包下载失败：" + error->description);
+    finish(false);
+}
+
+void dravoSessionDownLoad::finish(bool installed) {
+    finished_ = true;
+    if (completionfn) completionfn(installed);
+}
