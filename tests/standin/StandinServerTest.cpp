@@ -77,9 +77,11 @@ protected:
 
     TemporaryFolder content;
     TemporaryFolder outside;
-    std::unique_ptr<standin::StandinServer> server;
     std::mutex logMutex;
     std::vector<std::string> logLines;
+    // Declared last so that it stops, and its threads stop logging, before
+    // the members above go.
+    std::unique_ptr<standin::StandinServer> server;
 };
 
 TEST_F(StandinServerTest, WeChatOrderIsSignedWithTheMerchantKeyOverItsSortedFields) {
