@@ -105,6 +105,16 @@ TEST_F(UrlLoading, CookieSetByOneAnswerGoesWithTheNextRequestAndIsKeptInTheStore
     EXPECT_NE(fendaro::test::readFile(platform::cookieStorePath()).find("abc123"), std::string::npos);
 }
 
+TEST_F(UrlLoading, CookiesKeptByAnEarlierLaunchGoWithTheFirstRequest) {
+    fendaro::test::TempDir otherHome;
+    fendaro::test::ScopedEnv home("FENDARO_HOME", otherHome.path().c_str());
+    fendaro::test::writeFile(platform::cookieStorePath(),
+                             "# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tFALSE\t4102444800\tremembered\tyes\n");
+    auto echoed = sendSynchronousRequest(get(http.url("/echo-cookie")));
+    ASSERT_TRUE(echoed);
+    EXPECT_EQ(echoed->body, "remembered=yes");
+}
+
 TEST_F(UrlLoading, SendsMethodHeadersAndBodyAsGiven) {
     UrlRequest request = get(http.url("/echo"));
     request.method = "PUT";
