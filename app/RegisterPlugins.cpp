@@ -1,6 +1,11 @@
 #include "app/RegisterPlugins.h"
 
+#include "Plugins/alipay/QmAlipay.h"
+#include "Plugins/wechatpay/QmWechatPay.h"
 #include "platform/shell/PluginRegistry.h"
 
 // One line per plug-in class: PluginRegistry::shared().registerClass(name, factory).
-void registerSystemPlugins() {}
+void registerSystemPlugins() {
+    PluginRegistry::shared().registerClass("QmWechatPay", [] { return std::make_shared<QmWechatPay>(); });
+    PluginRegistry::shared().registerClass("QmAlipay", [] { return std::make_shared<QmAlipay>(); });
+}

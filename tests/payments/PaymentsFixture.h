@@ -11,24 +11,19 @@
 #include "platform/shell/PluginCommand.h"
 #include "platform/ui/AlertView.h"
 #include "platform/wechat/HeadlessWeChatClient.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <cctype>
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace payments_test {
@@ -72,30 +67,21 @@ struct RecordedRequest {
 
 class ShopServer {
 public:
-    struct Answer {
-        int status = 200;
-        std::string body;
-    };
-
     ShopServer() {
-        server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-            const auto answer = record(request);
-            response.status = answer.status;
-            response.set_content(answer.body, "application/json");
+        server_.server().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(recorded(request));
+            response.status = status_;
+            response.set_content(body_, "application/json");
         });
-        // Bound and listening here: requests queue until the thread accepts them.
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-    }
-    ~ShopServer() {
-        server_.stop();
-        thread_.join();
+        server_.start();
     }
 
-    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    std::string baseUrl() const { return server_.url("/"); }
     void answerWith(std::string body, int status = 200) {
         std::lock_guard lock(mutex_);
-        answer_ = {status, std::move(body)};
+        body_ = std::move(body);
+        status_ = status;
     }
     std::vector<RecordedRequest> requests() const {
         std::lock_guard lock(mutex_);
@@ -103,27 +89,23 @@ public:
     }
 
 private:
-    Answer record(const httplib::Request& request) {
+    static RecordedRequest recorded(const httplib::Request& request) {
         RecordedRequest recorded{request.method, request.target, {}, {}};
         const auto question = request.target.find('?');
         recorded.rawPathSegments = split(request.target.substr(0, question), '/');
-        if (question != std::string::npos) {
-            for (const auto& pair : split(request.target.substr(question + 1), '&')) {
-                const auto equals = pair.find('=');
-                recorded.query.emplace_back(percentDecode(pair.substr(0, equals)),
-                                            equals == std::string::npos ? "" : percentDecode(pair.substr(equals + 1)));
-            }
+        if (question == std::string::npos) return recorded;
+        for (const auto& pair : split(request.target.substr(question + 1), '&')) {
+            const auto equals = pair.find('=');
+            recorded.query.emplace_back(percentDecode(pair.substr(0, equals)),
+                                        equals == std::string::npos ? "" : percentDecode(pair.substr(equals + 1)));
         }
-        std::lock_guard lock(mutex_);
-        requests_.push_back(std::move(recorded));
-        return answer_;
+        return recorded;
     }
 
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
+    fendaro::test::LocalHttpServer server_;
     mutable std::mutex mutex_;
-    Answer answer_{200, "{}"};
+    int status_ = 200;
+    std::string body_ = "{}";
     std::vector<RecordedRequest> requests_;
 };
 
@@ -170,14 +152,7 @@ struct UrlTypes {
 class PaymentsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char folderTemplate[] = "/tmp/fendaro-payments-XXXXXX";
-        root_ = mkdtemp(folderTemplate);
-        package_ = root_ / "package";
-        std::filesystem::create_directories(package_);
-        std::filesystem::create_directories(root_ / "home" / "config");
-        setenv("FENDARO_HOME", (root_ / "home").c_str(), 1);
-        unsetenv("FENDARO_WECHATPAYMERCHANTKEY");
-        platform::Bundle::setMainPath(package_.string());
+        platform::Bundle::setMainPath(package_.path());
         writeInfoPlist({});
         writeSettings(nlohmann::json{{"shopServerBaseUrl", shop_.baseUrl()}});
         writeSecrets(nlohmann::json{{"wechatPayMerchantKey", kMerchantKey}});
@@ -196,9 +171,6 @@ protected:
         WeChatClient::install(nullptr);
         AlipayClient::install(nullptr);
         ui::AlertView::shownAlerts().clear();
-        unsetenv("FENDARO_HOME");
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
     }
 
     void writeInfoPlist(const UrlTypes& types) {
@@ -211,18 +183,22 @@ protected:
         };
         add("Wechat", types.wechatScheme);
         add("Alipay", types.alipayScheme);
-        std::ofstream(package_ / "Info.plist")
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-               "<key>CFBundleVersion</key><string>7</string>"
-            << (entries.empty() ? "" : "<key>CFBundleURLTypes</key><array>" + entries + "</array>")
-            << "</dict></plist>\n";
+        fendaro::test::writeFile(
+            package_ / "Info.plist",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+            "<key>CFBundleVersion</key><string>7</string>" +
+                (entries.empty() ? "" : "<key>CFBundleURLTypes</key><array>" + entries + "</array>") +
+                "</dict></plist>\n");
     }
 
-    void writeSettings(const nlohmann::json& settings) { std::ofstream(package_ / "settings.json") << settings.dump(); }
+    void writeSettings(const nlohmann::json& settings) {
+        fendaro::test::writeFile(package_ / "settings.json", settings.dump());
+    }
 
+    // The user-only secrets file of FENDARO_HOME.
     void writeSecrets(const nlohmann::json& secrets) {
-        const auto path = root_ / "home" / "config" / "secrets.json";
-        std::ofstream(path) << secrets.dump();
+        const auto path = home_ / "config/secrets.json";
+        fendaro::test::writeFile(path, secrets.dump());
         std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     }
 
@@ -244,8 +220,10 @@ protected:
         return callbackId;
     }
 
-    std::filesystem::path root_;
-    std::filesystem::path package_;
+    fendaro::test::TempDir home_{"fendaro-payments-home"};
+    fendaro::test::TempDir package_{"fendaro-payments-package"};
+    fendaro::test::ScopedEnv homeEnv_{"FENDARO_HOME", home_.path().c_str()};
+    fendaro::test::ScopedEnv keyEnv_{"FENDARO_WECHATPAYMERCHANTKEY", nullptr};
     ShopServer shop_;
     std::shared_ptr<HeadlessWeChatClient> wechat_;
     std::shared_ptr<HeadlessAlipayClient> alipay_;
