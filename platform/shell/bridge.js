@@ -1,5 +1,5 @@
 // The page side of the native bridge. The host injects it into the top frame
-// before any page script runs, with __FENDARO_BRIDGE_TOKEN__ replaced by a
+// before any page script runs, with the token placeholder below replaced by a
 // random text that only this closure knows: a frame of another origin can reach
 // the message handler, but not the token, so the host can tell its calls apart.
 (function () {

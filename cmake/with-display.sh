@@ -1,0 +1,8 @@
+#!/bin/sh
+# Runs a program in its own virtual X server and D-Bus session. Listing the
+# test cases of a GoogleTest program needs neither.
+case " $* " in
+  *" --gtest_list_tests "*) exec "$@" ;;
+esac
+export NO_AT_BRIDGE=1
+exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" dbus-run-session -- "$@"

@@ -1,0 +1,57 @@
+#pragma once
+// The web view engine of the desktop host: a WebKitGTK web view with the page
+// bridge injected into its top frame. Every navigation is put to the delegate's
+// navigation rules (with no delegate, every address is allowed).
+#include "platform/shell/WebViewEngine.h"
+
+#include <webkit2/webkit2.h>
+
+#include <optional>
+#include <string>
+
+namespace desktop {
+
+class WebKitWebViewEngine : public WebViewEngine {
+public:
+    WebKitWebViewEngine();
+    ~WebKitWebViewEngine() override;
+    WebKitWebViewEngine(const WebKitWebViewEngine&) = delete;
+    WebKitWebViewEngine& operator=(const WebKitWebViewEngine&) = delete;
+
+    void loadRequest(const platform::UrlRequest& request) override;
+    void loadHtmlString(const std::string& html, const std::optional<platform::Url>& baseUrl) override;
+    bool canLoadRequest(const platform::UrlRequest& request) const override;
+    std::optional<platform::Url> url() const override;
+    void reload() override;
+    void evaluateScript(const std::string& script,
+                        std::function<void(std::optional<std::string>)> completion = {}) override;
+    void endEditing() override;
+
+    GtkWidget* widget() const { return GTK_WIDGET(view_); }
+
+private:
+    static void onBridgeMessage(JSCValue* value, gpointer self);
+    static gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+    static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error,
+                                 gpointer self);
+    static void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                       gpointer self);
+
+    void receiveBridgeMessage(JSCValue* value);
+    bool decideNavigation(WebKitNavigationPolicyDecision* decision);
+    bool allowsNavigation(const platform::Url& url) const;
+
+    std::string bridgeToken_;
+    WebKitUserContentManager* contentManager_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    GCancellable* cancellable_ = nullptr;
+    gulong bridgeHandlerId_ = 0;
+    // The base address of the last HTML that the native side loaded itself: its
+    // navigation is the host's own, not the page's.
+    std::optional<std::string> nativeHtmlBase_;
+    bool loadFailed_ = false;
+};
+
+}  // namespace desktop

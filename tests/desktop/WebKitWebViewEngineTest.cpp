@@ -1,0 +1,322 @@
+// The WebKitGTK engine with the page bridge, in a real web view on a virtual display.
+#include "platform/desktop/WebKitWebViewEngine.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+
+using desktop::WebKitWebViewEngine;
+using fendaro::test::TempDir;
+using nlohmann::json;
+using platform::mainqueue::pumpFor;
+using platform::mainqueue::pumpUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct BridgeMessage {
+    std::string text;
+    std::optional<platform::Url> pageUrl;
+};
+
+class RecordingDelegate : public WebViewEngineDelegate {
+public:
+    std::vector<BridgeMessage> messages;
+    int finishedLoads = 0;
+    std::vector<std::string> failures;
+    std::function<bool(const platform::Url&)> navigationRule = [](const platform::Url&) { return true; };
+
+    void engineDidReceiveBridgeMessage(const std::string& text, const std::optional<platform::Url>& pageUrl) override {
+        messages.push_back({text, pageUrl});
+    }
+    void engineDidFinishLoad() override { ++finishedLoads; }
+    void engineDidFailLoad(const std::string& description) override { failures.push_back(description); }
+    bool engineShouldAllowNavigation(const platform::Url& url) override { return navigationRule(url); }
+};
+
+class WebKitEngineTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+        // The process's one web context keeps its data below the first FENDARO_HOME.
+        home_ = new TempDir("fendaro-engine-home");
+        homeEnv_ = new fendaro::test::ScopedEnv("FENDARO_HOME", home_->path().c_str());
+    }
+    static void TearDownTestSuite() {
+        delete homeEnv_;
+        delete home_;
+    }
+
+    void SetUp() override {
+        engine_ = std::make_unique<WebKitWebViewEngine>();
+        engine_->setDelegate(&delegate_);
+        window_ = gtk_offscreen_window_new();
+        gtk_window_set_default_size(GTK_WINDOW(window_), 400, 600);
+        gtk_container_add(GTK_CONTAINER(window_), engine_->widget());
+        gtk_widget_show_all(window_);
+    }
+
+    void TearDown() override {
+        engine_.reset();
+        gtk_widget_destroy(window_);
+    }
+
+    platform::Url writePage(const std::string& name, const std::string& body) {
+        fendaro::test::writeFile(pages_ / name,
+                                 "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>" + body +
+                                     "</body></html>");
+        return platform::Url::fileUrl((pages_ / name).string());
+    }
+
+    static platform::UrlRequest requestFor(std::optional<platform::Url> url) {
+        platform::UrlRequest request;
+        request.url = std::move(url);
+        return request;
+    }
+
+    void load(const platform::Url& url) {
+        int finishedBefore = delegate_.finishedLoads;
+        engine_->loadRequest(requestFor(url));
+        ASSERT_TRUE(pumpUntil([&] { return delegate_.finishedLoads > finishedBefore; })) << url.absoluteString();
+    }
+
+    std::optional<std::string> evaluate(const std::string& script) {
+        bool done = false;
+        std::optional<std::string> value;
+        engine_->evaluateScript(script, [&](std::optional<std::string> result) {
+            value = std::move(result);
+            done = true;
+        });
+        EXPECT_TRUE(pumpUntil([&] { return done; })) << script;
+        return value;
+    }
+
+    json evaluateJson(const std::string& script) {
+        auto value = evaluate(script);
+        return value ? json::parse(*value) : json("<no value>");
+    }
+
+    void waitForMessages(std::size_t count) {
+        ASSERT_TRUE(pumpUntil([&] { return delegate_.messages.size() >= count; }))
+            << "bridge messages: " << delegate_.messages.size();
+    }
+
+    // Makes a page call whose callbacks record into window.answers; answers its id.
+    std::string callWithRecordingCallbacks() {
+        std::size_t before = delegate_.messages.size();
+        evaluate(
+            "window.answers = [];"
+            "fendaro.exec('Echo', 'say', ['hi'],"
+            "  function () { answers.push(['ok'].concat(Array.prototype.slice.call(arguments))); },"
+            "  function () { answers.push(['error'].concat(Array.prototype.slice.call(arguments))); });");
+        waitForMessages(before + 1);
+        return json::parse(delegate_.messages.back().text).at(0).get<std::string>();
+    }
+
+    static inline TempDir* home_ = nullptr;
+    static inline fendaro::test::ScopedEnv* homeEnv_ = nullptr;
+    TempDir folder_{"fendaro-engine-pages"};
+    std::filesystem::path pages_ = std::filesystem::path(folder_.path()) / "www";
+    RecordingDelegate delegate_;
+    std::unique_ptr<WebKitWebViewEngine> engine_;
+    GtkWidget* window_ = nullptr;
+};
+
+TEST_F(WebKitEngineTest, PageCallReachesTheDelegateWithItsPageAndTheAnswerReachesTheCallback) {
+    platform::Url page = writePage("index.html",
+                                   "<script>fendaro.exec('Echo', 'say', ['hi', {\"n\": 1}],"
+                                   " function (m) { window.answer = m; }, function () {});</script>");
+    load(page);
+    waitForMessages(1);
+
+    json call = json::parse(delegate_.messages[0].text);
+    ASSERT_EQ(call.size(), 4u);
+    EXPECT_EQ(call[1], "Echo");
+    EXPECT_EQ(call[2], "say");
+    EXPECT_EQ(call[3], json::parse(R"(["hi", {"n": 1}])"));
+    EXPECT_EQ(delegate_.messages[0].pageUrl, page);
+
+    evaluate("fendaro.nativeCallback(" + call[0].dump() + ", 1, \"back </script> \\u2028\", false)");
+    EXPECT_EQ(evaluateJson("window.answer"), "back </script> \u2028");
+}
+
+TEST_F(WebKitEngineTest, CallbackIdentifierIsAnsweredByStatusAndRetiredUnlessKept) {
+    load(writePage("index.html", ""));
+    struct Case {
+        const char* name;
+        std::vector<std::string> answers;  // argument lists for nativeCallback after the id
+        json expected;
+    };
+    const std::vector<Case> cases = {
+        {"OK calls the success callback", {"1, \"done\", false"}, json::parse(R"([["ok", "done"]])")},
+        {"Error calls the error callback", {"9, \"bad\", false"}, json::parse(R"([["error", "bad"]])")},
+        {"a list message arrives whole", {"1, [\"a\", 2], false"}, json::parse(R"([["ok", ["a", 2]]])")},
+        {"no message calls without argument", {"1, null, false"}, json::parse(R"([["ok"]])")},
+        {"a second answer reaches nothing", {"1, \"a\", false", "1, \"b\", false"}, json::parse(R"([["ok", "a"]])")},
+        {"a kept identifier keeps answering",
+         {"1, \"a\", true", "9, \"b\", true", "1, \"c\", false", "1, \"d\", false"},
+         json::parse(R"([["ok", "a"], ["error", "b"], ["ok", "c"]])")},
+    };
+    for (const auto& testCase : cases) {
+        std::string callbackId = callWithRecordingCallbacks();
+        for (const auto& answer : testCase.answers)
+            evaluate("fendaro.nativeCallback(" + json(callbackId).dump() + ", " + answer + ")");
+        EXPECT_EQ(evaluateJson("answers"), testCase.expected) << testCase.name;
+    }
+}
+
+TEST_F(WebKitEngineTest, UnknownCallbackIdentifierIsIgnored) {
+    load(writePage("index.html", ""));
+    EXPECT_EQ(evaluateJson("fendaro.nativeCallback('nobody', 1, 'x', false); 'still running'"), "still running");
+}
+
+TEST_F(WebKitEngineTest, BridgeIsFrozenDefinedBeforePageScriptsAndKeepsTheKeyboardFlagWritable) {
+    load(writePage("index.html",
+                   "<script>window.seenFirst = typeof window.fendaro;"
+                   "try { window.fendaro = {}; } catch (e) {}"
+                   "try { fendaro.exec = null; } catch (e) {}</script>"));
+    EXPECT_EQ(evaluateJson("seenFirst"), "object");
+    EXPECT_EQ(evaluateJson("Object.isFrozen(fendaro) && typeof fendaro.exec === 'function'"), true);
+    EXPECT_EQ(evaluateJson("fendaro.keyboard.isVisible"), false);
+    EXPECT_EQ(evaluateJson("fendaro.keyboard.isVisible = true; fendaro.keyboard.isVisible"), true);
+}
+
+TEST_F(WebKitEngineTest, ArgumentsThatAreNotAListAreRefusedInThePage) {
+    load(writePage("index.html", ""));
+    EXPECT_EQ(evaluateJson("try { fendaro.exec('Echo', 'say', 'text'); 'sent' } catch (e) { e.name }"), "TypeError");
+    evaluate("fendaro.exec('Echo', 'noArguments')");
+    waitForMessages(1);
+    ASSERT_EQ(delegate_.messages.size(), 1u);
+    EXPECT_EQ(json::parse(delegate_.messages[0].text).at(3), json::array());
+}
+
+TEST_F(WebKitEngineTest, WindowEventCarriesItsDataAsEventProperties) {
+    load(writePage("index.html",
+                   "<script>window.heard = [];"
+                   "window.addEventListener('native.keyboardshow', function (e) {"
+                   "  heard.push([e.type, e.keyboardHeight, e.isTrusted]); });</script>"));
+    evaluate("fendaro.fireWindowEvent(\"native.keyboardshow\", {\"keyboardHeight\": 216, \"isTrusted\": true})");
+    evaluate("fendaro.fireWindowEvent(\"native.keyboardshow\")");
+    EXPECT_EQ(evaluateJson("heard"), json::parse(R"([["native.keyboardshow", 216, false],
+                                                     ["native.keyboardshow", null, false]])"));
+}
+
+// A frame of another origin inside the page can reach the message handler but
+// not the bridge's token: whatever it posts is dropped, and it has no bridge.
+TEST_F(WebKitEngineTest, InnerFrameHasNoBridgeAndCannotPostPageCalls) {
+    fendaro::test::LocalHttpServer server;
+    server.server().set_keep_alive_timeout(0);
+    server.server().Get("/inner.html", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(
+            "<script>"
+            "var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.fendaro;"
+            "if (handler) {"
+            "  handler.postMessage({token: 'guess', call: JSON.stringify(['x1', 'Echo', 'say', []])});"
+            "  handler.postMessage(JSON.stringify(['x2', 'Echo', 'say', []]));"
+            "}"
+            "parent.postMessage({sawBridge: typeof window.fendaro, hadHandler: !!handler}, '*');"
+            "</script>",
+            "text/html");
+    });
+    server.start();
+    platform::LogCapture log;
+    load(writePage("index.html", "<script>window.addEventListener('message', function (e) { window.inner = e.data; });"
+                                 "</script><iframe src=\"" + server.url("/inner.html") + "\"></iframe>"));
+    ASSERT_TRUE(pumpUntil([&] { return evaluateJson("window.inner !== undefined") == true; }));
+    // Messages arrive in order: once this call is here, the frame's are handled.
+    evaluate("fendaro.exec('Echo', 'after', [])");
+    waitForMessages(1);
+
+    json inner = evaluateJson("window.inner");
+    EXPECT_EQ(inner["sawBridge"], "undefined");
+    ASSERT_EQ(delegate_.messages.size(), 1u);
+    EXPECT_EQ(json::parse(delegate_.messages[0].text).at(2), "after");
+    if (inner["hadHandler"] == true) {
+        EXPECT_TRUE(log.contains("Refused a page call that did not come through the bridge script"));
+    }
+}
+
+TEST_F(WebKitEngineTest, ScriptValuesComeBackAsJson) {
+    load(writePage("index.html", ""));
+    struct Case {
+        const char* script;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"1 + 1", "2"},
+        {"'a\"b'", R"("a\"b")"},
+        {"({a: [1, null]})", R"({"a":[1,null]})"},
+        {"undefined", "null"},
+        {"throw new Error('broken')", std::nullopt},
+    };
+    for (const auto& testCase : cases) EXPECT_EQ(evaluate(testCase.script), testCase.expected) << testCase.script;
+}
+
+TEST_F(WebKitEngineTest, NavigationRulesDecideLoadsAndPageNavigations) {
+    platform::Url allowed = writePage("index.html", "");
+    platform::Url other = writePage("other.html", "");
+    delegate_.navigationRule = [&](const platform::Url& url) { return url != other; };
+    platform::LogCapture log;
+
+    EXPECT_TRUE(engine_->canLoadRequest(requestFor(allowed)));
+    EXPECT_FALSE(engine_->canLoadRequest(requestFor(other)));
+    EXPECT_FALSE(engine_->canLoadRequest(requestFor(std::nullopt)));
+
+    load(allowed);
+    engine_->loadRequest(requestFor(other));
+    evaluate("location.href = 'other.html'");
+    pumpFor(300ms);
+    EXPECT_EQ(engine_->url(), allowed);
+    EXPECT_TRUE(log.contains("Refused to load " + other.absoluteString()));
+
+    delegate_.navigationRule = [](const platform::Url&) { return true; };
+    int finishedBefore = delegate_.finishedLoads;
+    evaluate("location.href = 'other.html?x=1'");
+    ASSERT_TRUE(pumpUntil([&] { return delegate_.finishedLoads > finishedBefore; }));
+    EXPECT_EQ(engine_->url()->absoluteString(), other.absoluteString() + "?x=1");
+}
+
+TEST_F(WebKitEngineTest, NativeHtmlLoadsWithItsBaseAddressWhateverTheRules) {
+    delegate_.navigationRule = [](const platform::Url&) { return false; };
+    auto base = platform::Url::fromString("http://127.0.0.1:9/app/");
+    engine_->loadHtmlString("<p id=\"p\">error text</p>", base);
+    ASSERT_TRUE(pumpUntil([&] { return delegate_.finishedLoads == 1; }));
+    EXPECT_EQ(engine_->url(), base);
+    EXPECT_EQ(evaluateJson("document.getElementById('p').textContent"), "error text");
+}
+
+TEST_F(WebKitEngineTest, FailedLoadIsReportedButAReplacedLoadIsNot) {
+    fendaro::test::LocalHttpServer server;
+    server.server().set_keep_alive_timeout(0);
+    server.server().Get("/slow", [](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(1s);
+        response.set_content("late", "text/plain");
+    });
+    server.start();
+
+    engine_->loadRequest(requestFor(platform::Url::fromString(server.url("/slow"))));
+    pumpFor(100ms);
+    load(writePage("index.html", ""));
+    pumpFor(200ms);
+    EXPECT_THAT(delegate_.failures, testing::IsEmpty());
+
+    engine_->loadRequest(requestFor(platform::Url::fileUrl((pages_ / "missing.html").string())));
+    ASSERT_TRUE(pumpUntil([&] { return !delegate_.failures.empty(); }));
+}
+
+TEST_F(WebKitEngineTest, EndEditingTakesTheFocusFromTheFocusedField) {
+    load(writePage("index.html", "<input id=\"field\"><script>document.getElementById('field').focus();</script>"));
+    ASSERT_EQ(evaluateJson("document.activeElement.id"), "field");
+    engine_->endEditing();
+    EXPECT_EQ(evaluateJson("document.activeElement === document.body"), true);
+}
+
+}  // namespace
