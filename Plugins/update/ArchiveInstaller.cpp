@@ -62,6 +62,9 @@ std::optional<fs::path> relativePathOf(std::string name) {
 // file is no archive or its directory is damaged.
 std::optional<std::vector<Entry>> readEntries(unzFile zip) {
     std::vector<Entry> entries;
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) return std::nullopt;
+    if (global.number_entry == 0) return entries;
     std::vector<char> name(65536 + 1);
     for (int step = unzGoToFirstFile(zip); step != UNZ_END_OF_LIST_OF_FILE; step = unzGoToNextFile(zip)) {
         if (step != UNZ_OK) return std::nullopt;
@@ -238,7 +241,7 @@ bool stageUpdate(const std::string& archivePath, const fs::path& live, bool live
     for (const auto& entry : *entries)
         if (!entry.folder) replaced.insert(entry.relativePath);
     std::error_code error;
-    bool cloned = liveExists ? cloneFolder(live, staging, {}, replaced) : fs::create_directory(staging, error);
+    bool cloned = liveExists ? cloneFolder(live, staging, {}, replaced) : fs::create_directories(staging, error);
     return cloned && extractInto(archivePath, staging, threads, *entries);
 }
 

@@ -1,0 +1,28 @@
+#pragma once
+// Zip archives and folder snapshots for the update tests.
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fendaro::test {
+
+struct ZipEntry {
+    std::string name;
+    std::string data;
+    bool stored = false;  // no compression, so the data lies verbatim in the archive
+};
+
+void makeZip(const std::string& path, const std::vector<ZipEntry>& entries);
+
+// Every file and folder below `folder`: relative path -> content, folders as "<dir>".
+using Tree = std::map<std::string, std::string>;
+inline const std::string kFolder = "<dir>";
+Tree snapshot(const std::string& folder);
+// Writes the tree below `folder` (folders from kFolder entries and from file paths).
+void plant(const std::string& folder, const Tree& tree);
+
+// The archive with the first byte of `needle` changed: the entry that holds it
+// (stored) no longer matches its checksum.
+void damageStoredEntry(const std::string& archivePath, const std::string& needle);
+
+}  // namespace fendaro::test

@@ -1,0 +1,150 @@
+#include "Plugins/update/dravoSessionDownLoad.h"
+#include "platform/foundation/MainQueue.h"
+#include "tests/update/UpdateFixture.h"
+
+#include <gmock/gmock.h>
+
+#include <optional>
+#include <random>
+
+using fendaro::test::kFolder;
+using fendaro::test::snapshot;
+using fendaro::test::Tree;
+using testing::ElementsAre;
+using testing::Not;
+using testing::Contains;
+
+namespace {
+
+class DownloaderTest : public fendaro::test::UpdateFixture {
+protected:
+    std::shared_ptr<ui::View> view = std::make_shared<ui::View>(ui::Rect{0, 0, 320, 480});
+    const Tree before{{"index.html", "old index"}, {"keep.js", "kept"}};
+
+    void SetUp() override {
+        UpdateFixture::SetUp();
+        fendaro::test::plant(cache, before);
+        serveArchive({{"index.html", "new index"}, {"js/app.js", std::string(20000, 'j')}});
+    }
+
+    // Starts a downloader and lets go of it; the outcome once its completion ran.
+    std::optional<bool> download(const nlohmann::json& address, std::shared_ptr<ui::View> on) {
+        std::optional<bool> outcome;
+        dravoSessionDownLoad::init(std::move(on))->startDownloadUrl(address, [&](bool installed) {
+            outcome = installed;
+        });
+        platform::mainqueue::pumpUntil([&] { return outcome.has_value(); });
+        return outcome;
+    }
+};
+
+TEST_F(DownloaderTest, InstallsTheArchiveWithToastsInOrder) {
+    EXPECT_EQ(download(server.url("/web.zip"), view), true);
+
+    EXPECT_EQ(snapshot(cache), (Tree{{"index.html", "new index"},
+                                     {"js", kFolder},
+                                     {"js/app.js", std::string(20000, 'j')},
+                                     {"keep.js", "kept"}}));
+    auto texts = toastTexts();
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts.front(), "开始更新");
+    EXPECT_EQ(texts[texts.size() - 2], "正在更新100%");
+    EXPECT_EQ(texts.back(), "恭喜,更新成功");
+    for (std::size_t i = 1; i + 1 < texts.size(); ++i) EXPECT_THAT(texts[i], testing::StartsWith("正在更新"));
+    for (const auto& shown : toast::shownToasts()) EXPECT_EQ(shown.view.lock(), view);
+}
+
+TEST_F(DownloaderTest, WithoutAViewInstallsWithoutToasts) {
+    EXPECT_EQ(download(server.url("/web.zip"), nullptr), true);
+
+    EXPECT_EQ(fendaro::test::readFile(cache + "/index.html"), "new index");
+    EXPECT_TRUE(toast::shownToasts().empty());
+}
+
+TEST_F(DownloaderTest, AnUnknownLengthShowsNoProgress) {
+    EXPECT_EQ(download(server.url("/chunked"), view), true);
+
+    EXPECT_THAT(toastTexts(), ElementsAre("开始更新", "恭喜,更新成功"));
+}
+
+// Every failure reaches the completion as such, shows no success toast and
+// leaves the WebContentCache as it was.
+TEST_F(DownloaderTest, AFailureIsReportedAndChangesNothing) {
+    struct FailureCase {
+        std::string title;
+        nlohmann::json address;
+    };
+    const std::vector<FailureCase> failures = {
+        {"an error page", server.url("/missing")},
+        {"a page that is no archive", server.url("/page.html")},
+        {"a transfer cut off halfway", server.url("/cut")},
+        {"a closed port", "http://127.0.0.1:1/web.zip"},
+        {"text that makes no URL", "http://127.0.0.1/ web.zip"},
+        {"an empty address", ""},
+        {"an address that is not text", 42},
+        {"a scheme other than http", "file://" + home / "served.zip"},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.title);
+        toast::shownToasts().clear();
+
+        EXPECT_EQ(download(failure.address, view), false);
+
+        EXPECT_EQ(snapshot(cache), before);
+        EXPECT_THAT(toastTexts(), Not(Contains("恭喜,更新成功")));
+        EXPECT_EQ(toastTexts().front(), "开始更新");
+    }
+}
+
+TEST_F(DownloaderTest, ProgressToastsShowTheShareWritten) {
+    struct ProgressCase {
+        std::int64_t written, expected;
+        std::optional<std::string> text;
+    };
+    const std::vector<ProgressCase> cases = {
+        {512, 2048, "正在更新25%"}, {1, 3, "正在更新33%"},  {2, 3, "正在更新67%"},
+        {3, 3, "正在更新100%"},     {5, -1, std::nullopt}, {0, 0, std::nullopt},
+    };
+    auto downloader = dravoSessionDownLoad::init(view);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.written) + " of " + std::to_string(c.expected));
+        toast::shownToasts().clear();
+        downloader->URLSessionDownloadTaskDidWriteDataTotalBytesWrittenTotalBytesExpectedToWrite(
+            *downloader->session(), *downloader->session()->downloadTaskWithURL(std::nullopt), 1, c.written,
+            c.expected);
+        if (c.text)
+            EXPECT_THAT(toastTexts(), ElementsAre(*c.text));
+        else
+            EXPECT_TRUE(toastTexts().empty());
+    }
+}
+
+TEST_F(DownloaderTest, APausedTransferGoesOnWhereItStopped) {
+    std::string noise(64 * 1024, '\0');
+    std::mt19937 random(3);
+    for (auto& byte : noise) byte = static_cast<char>(random());
+    replaceArchive({{"index.html", "new index"}, {"noise.bin", noise, true}});
+    std::optional<bool> outcome;
+    auto downloader = dravoSessionDownLoad::init(view);
+    downloader->startDownloadUrl(server.url("/slow.zip"), [&](bool installed) { outcome = installed; });
+    ASSERT_TRUE(platform::mainqueue::pumpUntil([&] { return toast::shownToasts().size() >= 3; }));
+
+    downloader->pause();
+    ASSERT_TRUE(platform::mainqueue::pumpUntil([&] { return downloader->resumeData().has_value(); }));
+    EXPECT_FALSE(outcome.has_value()) << "a pause is no failure";
+    downloader->resume();
+    EXPECT_FALSE(downloader->resumeData().has_value());
+    ASSERT_TRUE(platform::mainqueue::pumpUntil([&] { return outcome.has_value(); }, std::chrono::seconds(30)));
+
+    EXPECT_EQ(outcome, true);
+    EXPECT_EQ(rangeRequests.load(), 1);
+    EXPECT_EQ(fendaro::test::readFile(cache + "/index.html"), "new index");
+}
+
+TEST_F(DownloaderTest, ResumeWithoutResumeDataDoesNothing) {
+    auto downloader = dravoSessionDownLoad::init(view);
+    downloader->resume();
+    EXPECT_EQ(downloader->downloadTask(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include "tests/update/UpdateFixture.h"
+
+#include <chrono>
+#include <thread>
+
+namespace fendaro::test {
+
+void UpdateFixture::replaceArchive(const std::vector<ZipEntry>& entries) {
+    std::string path = home / "served.zip";
+    makeZip(path, entries);
+    archiveBytes = readFile(path);
+}
+
+void UpdateFixture::serveArchive(const std::vector<ZipEntry>& entries) {
+    replaceArchive(entries);
+    auto& http = server.server();
+    http.Get("/web.zip", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_content(archiveBytes, "application/zip");
+    });
+    http.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 404;
+        response.set_content("<html><body>Not Found</body></html>", "text/html");
+    });
+    http.Get("/page.html", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<html><body>Welcome</body></html>", "text/html");
+    });
+    http.Get("/cut", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(archiveBytes.size(), "application/zip",
+                                      [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                          if (offset > 0) return false;  // the connection drops
+                                          sink.write(archiveBytes.data(), archiveBytes.size() / 2);
+                                          return true;
+                                      });
+    });
+    http.Get("/chunked", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/zip", [this](size_t offset, httplib::DataSink& sink) {
+            if (offset < archiveBytes.size())
+                sink.write(archiveBytes.data() + offset, std::min<size_t>(4096, archiveBytes.size() - offset));
+            else
+                sink.done();
+            return true;
+        });
+    });
+    http.Get("/slow.zip", [this](const httplib::Request& request, httplib::Response& response) {
+        if (request.has_header("Range")) ++rangeRequests;
+        response.set_content_provider(archiveBytes.size(), "application/zip",
+                                      [this](size_t offset, size_t length, httplib::DataSink& sink) {
+                                          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                          sink.write(archiveBytes.data() + offset, std::min<size_t>(1024, length));
+                                          return true;
+                                      });
+    });
+    server.start();
+}
+
+std::vector<std::string> UpdateFixture::toastTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& shown : toast::shownToasts()) texts.push_back(shown.text);
+    return texts;
+}
+
+}  // namespace fendaro::test

@@ -1,0 +1,38 @@
+#pragma once
+// A WebContentCache in a temporary FENDARO_HOME and a real update server on
+// 127.0.0.1 that serves archives, error pages and broken transfers.
+#include "platform/foundation/Folders.h"
+#include "platform/shell/Toast.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/TestSupport.h"
+#include "tests/update/ArchiveMaker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace fendaro::test {
+
+class UpdateFixture : public testing::Test {
+protected:
+    TempDir home{"fendaro-update"};
+    ScopedEnv fendaroHome{"FENDARO_HOME", home.path().c_str()};
+    std::string cache = platform::joinPath(platform::folders::caches(), "www");
+    LocalHttpServer server;
+    std::string archiveBytes;
+    std::atomic<int> rangeRequests{0};
+
+    // Routes: /web.zip (the archive), /missing (404 page), /cut (closes halfway),
+    // /chunked (no length announced), /page.html (200, not an archive),
+    // /slow.zip (the archive in small pieces, with ranges).
+    void serveArchive(const std::vector<ZipEntry>& entries);
+    // Later requests get this archive instead.
+    void replaceArchive(const std::vector<ZipEntry>& entries);
+    void SetUp() override { toast::shownToasts().clear(); }
+
+    std::vector<std::string> toastTexts() const;
+};
+
+}  // namespace fendaro::test
