@@ -12,7 +12,9 @@
 #include <optional>
 #include <string>
 
-class MainViewController : public ShellViewController {
+class MainViewController : public ShellViewController,
+                           public ui::GestureRecognizerDelegate,
+                           public ui::TextFieldDelegate {
 public:
     // A controller whose command queue is a MainCommandQueue and whose command
     // delegate is a MainCommandDelegate bound to that queue.
@@ -25,7 +27,7 @@ public:
     void viewDidLoad() override;
     void handleTap(ui::GestureRecognizer& recognizer);
     void handleDispath(ui::GestureRecognizer& recognizer);
-    bool textFieldShouldReturn(ui::TextField& textField);
+    bool textFieldShouldReturn(ui::TextField& textField) override;
     void hideViewPath(ui::GestureRecognizer& recognizer);
     void viewDidUnload() override;
     bool shouldAutorotateToInterfaceOrientation(long orientation) override;
@@ -33,7 +35,7 @@ public:
     void addGestureWebView(const std::shared_ptr<ui::View>& view, unsigned long Touches, long taps,
                            void (MainViewController::*action)(ui::GestureRecognizer&));
     bool gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(ui::GestureRecognizer& recognizer,
-                                                                           ui::GestureRecognizer& other);
+                                                                           ui::GestureRecognizer& other) override;
 
 protected:
     MainViewController() = default;

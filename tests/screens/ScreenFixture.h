@@ -20,16 +20,18 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace screen_test {
 
-// Plug-ins by service name: {"Keyboard": {"class": "TarvoKeyboard", "onload": true}}.
-inline void writePackage(const fendaro::test::TempDir& package, const nlohmann::json& plugins) {
-    fendaro::test::writeFile(package / "config.json",
-                             nlohmann::json{{"startPage", "index.html"}, {"plugins", plugins}}.dump());
+// `configuration` holds the shell configuration's entries besides the start
+// page, e.g. {"plugins": {"Keyboard": {"class": "TarvoKeyboard", "onload": true}}}.
+inline void writePackage(const fendaro::test::TempDir& package, nlohmann::json configuration) {
+    configuration["startPage"] = "index.html";
+    fendaro::test::writeFile(package / "config.json", configuration.dump());
     fendaro::test::writeFile(package / "www/index.html", "<!DOCTYPE html><title>shop</title>");
     fendaro::test::writeFile(package / "www/version", "1.0.0");
 }
@@ -37,15 +39,20 @@ inline void writePackage(const fendaro::test::TempDir& package, const nlohmann::
 template <class Controller>
 class Screen {
 public:
-    // `make` answers a new controller (ShellViewController or a subclass).
+    using EngineMaker = std::function<std::shared_ptr<ScriptedWebViewEngine>()>;
+
+    // `make` answers a new controller (ShellViewController or a subclass);
+    // `makeEngine` the engine of its web view.
     template <class Make>
-    Screen(const nlohmann::json& plugins, Make make) : homeEnv_("FENDARO_HOME", home_.path().c_str()) {
+    Screen(const nlohmann::json& configuration, Make make,
+           EngineMaker makeEngine = [] { return std::make_shared<ScriptedWebViewEngine>(); })
+        : homeEnv_("FENDARO_HOME", home_.path().c_str()) {
         resetUi();
-        writePackage(package_, plugins);
+        writePackage(package_, configuration);
         fendaro::test::writeFile(home_ / "caches/www/index.html", "<!DOCTYPE html><title>shop</title>");
         platform::Bundle::setMainPath(package_.path());
-        ShellViewController::setEngineFactory([this](ui::Rect) {
-            engine = std::make_shared<ScriptedWebViewEngine>();
+        ShellViewController::setEngineFactory([this, makeEngine](ui::Rect) {
+            engine = makeEngine();
             return engine;
         });
         window = std::make_shared<ui::Window>(ui::Application::shared().screenBounds());
