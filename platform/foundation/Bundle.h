@@ -19,7 +19,9 @@ public:
 
     const std::string& resourcePath() const { return path_; }
     // The value for a key of Info.plist, a localised value first where the
-    // package holds one; absent when the key or the file is missing.
+    // package holds one (<language>.lproj/InfoPlist.strings for the user's
+    // languages, then Base.lproj); absent when the key or the file is missing.
+    // The package folder defaults to package/ beside the executable.
     std::optional<nlohmann::json> objectForInfoDictionaryKey(const std::string& key) const;
     std::optional<std::string> stringForInfoDictionaryKey(const std::string& key) const;
 

@@ -1,6 +1,9 @@
 #pragma once
-// The application's standard folders. XDG locations with a "fendaro" subfolder;
-// FENDARO_HOME, when set, puts every one of them below that folder instead.
+// The application's standard folders, created when named. XDG locations with a
+// "fendaro" subfolder: home $XDG_DATA_HOME/fendaro (documents and library below
+// it), caches $XDG_CACHE_HOME/fendaro, tmp $XDG_RUNTIME_DIR/fendaro. FENDARO_HOME,
+// when set, puts every one of them below that folder instead: Documents,
+// Library, Library/Caches, tmp.
 #include <string>
 #include <string_view>
 

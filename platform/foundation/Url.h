@@ -1,6 +1,7 @@
 #pragma once
-// A URL value. Text holding a space, a line break, another control character or
-// a character outside ASCII makes no URL (as on the platform the system came from).
+// A URL value. Empty text, or text holding a space, a line break, another control
+// character or a character outside ASCII makes no URL (as on the platform the
+// system came from); the text is otherwise kept as given.
 #include <optional>
 #include <string>
 #include <string_view>

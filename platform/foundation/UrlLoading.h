@@ -29,6 +29,11 @@ struct UrlResponse {
 
 // Blocks until the answer is complete; absent when the request failed
 // (no URL, no connection, time-out). An HTTP error status is an answer.
+// A method that is not an HTTP token, or a header whose name is not one or whose
+// value holds a line break, fails the request unsent. There is no local cache:
+// both cache policies load from the network. Only http, https and file URLs
+// load, and redirects lead only to http and https.
+// The time-out bounds both the connection and every pause in the transfer.
 std::optional<UrlResponse> sendSynchronousRequest(const UrlRequest& request);
 
 // The cookie file shared by every request and by the web view of the desktop host.
