@@ -1,6 +1,7 @@
 #include "app/RegisterPlugins.h"
 
 #include "Plugins/alipay/QmAlipay.h"
+#include "Plugins/update/dravoAutoUpgrade.h"
 #include "Plugins/wechatpay/QmWechatPay.h"
 #include "platform/shell/PluginRegistry.h"
 
@@ -8,4 +9,5 @@
 void registerSystemPlugins() {
     PluginRegistry::shared().registerClass("QmWechatPay", [] { return std::make_shared<QmWechatPay>(); });
     PluginRegistry::shared().registerClass("QmAlipay", [] { return std::make_shared<QmAlipay>(); });
+    PluginRegistry::shared().registerClass("dravoAutoUpgrade", [] { return std::make_shared<dravoAutoUpgrade>(); });
 }
