@@ -36,8 +36,9 @@ std::optional<std::string> failureText(const nlohmann::json& errors) {
 QmWechatPay::QmWechatPay() { registerAction("pay", &QmWechatPay::pay); }
 
 void QmWechatPay::onPluginStart() {
+    // Registered under the Plugin address, which the base's destructor removes.
     platform::NotificationCenter::defaultCenter().addObserver(
-        this, "WXpayReturnCode", [this](const platform::Notification& notification) { returncode(notification); });
+        static_cast<Plugin*>(this), "WXpayReturnCode", [this](const platform::Notification& notification) { returncode(notification); });
 }
 
 void QmWechatPay::pay(const PluginCommand& command) {

@@ -162,5 +162,14 @@ TEST_F(QmAlipayTest, LogsTheAnswerAndTheResult) {
     EXPECT_EQ(lines.back(), R"(回调结果resultDic是---{"memo":"用户取消","resultStatus":"6001"})");
 }
 
+TEST_F(QmAlipayTest, DestroyedPluginHearsNoMoreResults) {
+    pagePays(*plugin_, {"A1"});
+    alipay_ = std::make_shared<HeadlessAlipayClient>();  // the pay callback, which holds the plug-in, is gone
+    AlipayClient::install(alipay_);
+    plugin_.reset();
+    postAlipayReturnCode({{"resultStatus", "9000"}, {"result", R"(success="true")"}});
+    EXPECT_TRUE(page_->deliveries().empty());
+}
+
 }  // namespace
 }  // namespace payments_test

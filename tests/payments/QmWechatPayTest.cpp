@@ -214,5 +214,13 @@ TEST_F(QmWechatPayTest, ResultBeforeAnyPayCallReachesNoPage) {
     EXPECT_TRUE(page_->reachedPage().empty());
 }
 
+TEST_F(QmWechatPayTest, DestroyedPluginHearsNoMoreResults) {
+    shop_.answerWith(kOrder.dump());
+    pagePays(*plugin_, {"A1", "tok"});
+    plugin_.reset();
+    postReturnCode({{"code", "0"}});
+    EXPECT_TRUE(page_->deliveries().empty());
+}
+
 }  // namespace
 }  // namespace payments_test
