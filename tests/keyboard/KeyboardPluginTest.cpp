@@ -12,7 +12,7 @@ using nlohmann::json;
 class KeyboardPlugin : public ::testing::Test {
 protected:
     KeyboardPlugin()
-        : screen({{"Keyboard", {{"class", "TarvoKeyboard"}, {"onload", true}}}},
+        : screen({{"plugins", {{"Keyboard", {{"class", "TarvoKeyboard"}, {"onload", true}}}}}},
                  [] { return std::make_shared<ShellViewController>(); }) {}
 
     static void SetUpTestSuite() {

@@ -13,7 +13,8 @@ using Strings = std::vector<std::string>;
 class SharePlugin : public ::testing::Test {
 protected:
     SharePlugin()
-        : screen({{"Share", {{"class", "DravoShare"}}}}, [] { return std::make_shared<ShellViewController>(); }) {}
+        : screen({{"plugins", {{"Share", {{"class", "DravoShare"}}}}}},
+                 [] { return std::make_shared<ShellViewController>(); }) {}
 
     static void SetUpTestSuite() {
         PluginRegistry::shared().registerClass("DravoShare", [] { return std::make_shared<DravoShare>(); });
