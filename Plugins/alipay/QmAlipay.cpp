@@ -53,7 +53,8 @@ QmAlipay::QmAlipay() { registerAction("pay", &QmAlipay::pay); }
 void QmAlipay::onPluginStart() {
     // Registered under the Plugin address, which the base's destructor removes.
     platform::NotificationCenter::defaultCenter().addObserver(
-        static_cast<Plugin*>(this), "AlipayReturnCode", [this](const platform::Notification& notification) { receive(notification); });
+        static_cast<Plugin*>(this), "AlipayReturnCode",
+        [this](const platform::Notification& notification) { receive(notification); });
 }
 
 void QmAlipay::receive(const platform::Notification& notification) { callback(notification.userInfo); }

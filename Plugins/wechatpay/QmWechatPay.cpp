@@ -38,7 +38,8 @@ QmWechatPay::QmWechatPay() { registerAction("pay", &QmWechatPay::pay); }
 void QmWechatPay::onPluginStart() {
     // Registered under the Plugin address, which the base's destructor removes.
     platform::NotificationCenter::defaultCenter().addObserver(
-        static_cast<Plugin*>(this), "WXpayReturnCode", [this](const platform::Notification& notification) { returncode(notification); });
+        static_cast<Plugin*>(this), "WXpayReturnCode",
+        [this](const platform::Notification& notification) { returncode(notification); });
 }
 
 void QmWechatPay::pay(const PluginCommand& command) {
