@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +26,8 @@ namespace {
 
 constexpr std::size_t kReadBufferBytes = 256 * 1024;
 constexpr unsigned kMaxExtractionThreads = 16;
+// Unlinking waits on the device far more than on a core.
+constexpr unsigned kMinRemovalThreads = 8;
 
 struct Entry {
     unz64_file_pos position{};
@@ -176,6 +179,14 @@ bool extractEntry(unzFile zip, const Entry& entry, const fs::path& folder, std::
     return copied && checked && closed;
 }
 
+// Runs `work` on `count` threads, this one included, and waits for them all.
+void onThreads(unsigned count, const std::function<void()>& work) {
+    std::vector<std::thread> workers;
+    for (unsigned i = 1; i < count; ++i) workers.emplace_back(work);
+    work();
+    for (auto& worker : workers) worker.join();
+}
+
 // Each thread reads through a handle of its own; the biggest entries go first
 // so that the threads finish together.
 bool writeEntries(const std::string& archivePath, const std::vector<Entry>& entries, const fs::path& folder,
@@ -194,11 +205,7 @@ bool writeEntries(const std::string& archivePath, const std::vector<Entry>& entr
             if (!extractEntry(zip.get(), *files[index], folder, buffer)) failed = true;
     };
     unsigned count = std::clamp<unsigned>(threads, 1, kMaxExtractionThreads);
-    count = static_cast<unsigned>(std::min<std::size_t>(count, std::max<std::size_t>(files.size(), 1)));
-    std::vector<std::thread> workers;
-    for (unsigned i = 1; i < count; ++i) workers.emplace_back(work);
-    work();
-    for (auto& worker : workers) worker.join();
+    onThreads(static_cast<unsigned>(std::min<std::size_t>(count, std::max<std::size_t>(files.size(), 1))), work);
     return !failed;
 }
 
@@ -245,6 +252,22 @@ bool stageUpdate(const std::string& archivePath, const fs::path& live, bool live
     return cloned && extractInto(archivePath, staging, threads, *entries);
 }
 
+// Removes the folder with everything in it, its files unlinked on several threads.
+bool removeTree(const fs::path& folder, unsigned threads) {
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(folder, error))) return true;
+    std::vector<fs::path> files;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (!it->is_directory(error) || it->is_symlink(error)) files.push_back(it->path());
+    std::atomic<std::size_t> next{0};
+    onThreads(std::max(threads, kMinRemovalThreads), [&] {
+        std::error_code ignored;
+        for (std::size_t index = next++; index < files.size(); index = next++) fs::remove(files[index], ignored);
+    });
+    fs::remove_all(folder, error);
+    return !error;
+}
+
 }  // namespace
 
 unsigned defaultExtractionThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
@@ -262,14 +285,13 @@ std::string stagingFolderFor(const std::string& liveFolder) {
 
 bool installArchive(const std::string& archivePath, const std::string& liveFolder, unsigned threads) {
     fs::path staging = stagingFolderFor(liveFolder);
+    if (!removeTree(staging, threads)) return false;
     std::error_code error;
-    fs::remove_all(staging, error);
-    if (error) return false;
     bool liveExists = fs::is_directory(liveFolder, error);
     bool installed = stageUpdate(archivePath, liveFolder, liveExists, staging, threads) &&
                      (liveExists ? platform::files::exchangePaths(liveFolder, staging)
                                  : platform::files::moveNoReplace(staging, liveFolder));
-    fs::remove_all(staging, error);
+    removeTree(staging, threads);
     return installed;
 }
 
