@@ -89,5 +89,35 @@ TEST_F(LaunchFixture, WithoutAWechatUrlTypeTheLaunchStillShowsTheStartPage) {
     EXPECT_EQ(loadedStartPage(), cachedIndexAddress());
 }
 
+// A sharing library that also runs the launch's handlers for a type it was not given.
+class EagerShareClient : public HeadlessShareClient {
+public:
+    void registerShareApp(const std::string& appKey, const std::vector<unsigned>& platformTypes,
+                          ImportHandler shareImportHandler, ConfigurationHandler shareConfigurationHandler) override {
+        HeadlessShareClient::registerShareApp(appKey, platformTypes, shareImportHandler, shareConfigurationHandler);
+        shareImportHandler(1);
+        nlohmann::json other = nlohmann::json::object();
+        shareConfigurationHandler(1, other);
+        otherConfiguration = other;
+    }
+    void attachWeChatClient(WeChatClient& client) override {
+        ++attachments;
+        HeadlessShareClient::attachWeChatClient(client);
+    }
+    int attachments = 0;
+    nlohmann::json otherConfiguration;
+};
+
+TEST_F(LaunchFixture, HandlersAttachWeChatOnlyForItsFamilyButConfigureEveryType) {
+    auto eager = std::make_shared<EagerShareClient>();
+    ShareClient::setShared(eager);
+    package.writeStandardInfoPlist("12", kWeChatScheme);
+
+    ASSERT_TRUE(launch());
+
+    EXPECT_EQ(eager->attachments, 1);
+    EXPECT_EQ(eager->otherConfiguration[ShareClient::kConfigAppId], kWeChatScheme);
+}
+
 }  // namespace
 }  // namespace app_test
