@@ -1,0 +1,102 @@
+#include "platform/foundation/DownloadSession.h"
+#include "platform/foundation/MainQueue.h"
+#include "tests/update/UpdateFixture.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+using testing::ElementsAre;
+
+namespace {
+
+// Records every callback as one line, checking that each arrives on the main thread.
+class RecordingDelegate : public platform::DownloadSessionDelegate {
+public:
+    std::vector<std::string> calls;
+    std::string bodySeen;
+    std::string bodyPath;
+    bool offMainThread = false;
+    bool emptyProgress = false;
+    bool ended = false;
+    std::pair<std::int64_t, std::int64_t> lastProgress{0, 0};
+
+    void URLSessionDownloadTaskDidFinishDownloadingToURL(platform::DownloadSession&, platform::DownloadTask& task,
+                                                         const platform::Url& location) override {
+        note("finished " + std::to_string(task.statusCode()));
+        bodyPath = location.filePath();
+        bodySeen = fendaro::test::readFile(bodyPath);
+    }
+    void URLSessionDownloadTaskDidWriteDataTotalBytesWrittenTotalBytesExpectedToWrite(
+        platform::DownloadSession&, platform::DownloadTask&, std::int64_t written, std::int64_t total,
+        std::int64_t expected) override {
+        if (written <= 0) emptyProgress = true;
+        // Progress may come any number of times; one line stands for a run of them.
+        if (calls.empty() || calls.back() != "progress") note("progress");
+        if (!platform::mainqueue::isMainThread()) offMainThread = true;
+        lastProgress = {total, expected};
+    }
+    void URLSessionTaskDidCompleteWithError(platform::DownloadSession&, platform::DownloadTask&,
+                                            const std::optional<platform::DownloadError>& error) override {
+        note(error ? "error" : "complete");
+        ended = true;
+    }
+
+private:
+    void note(const std::string& call) {
+        if (!platform::mainqueue::isMainThread()) offMainThread = true;
+        calls.push_back(call);
+    }
+};
+
+class DownloadSessionTest : public fendaro::test::UpdateFixture {
+protected:
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+
+    void SetUp() override {
+        UpdateFixture::SetUp();
+        serveArchive({{"data.bin", std::string(200000, 'x'), true}});
+    }
+
+    void fetch(const std::string& path) {
+        auto session = platform::DownloadSession::make(delegate);
+        session->downloadTaskWithURL(platform::Url::fromString(server.url(path)))->resume();
+        ASSERT_TRUE(platform::mainqueue::pumpUntil([&] { return delegate->ended; }));
+    }
+};
+
+TEST_F(DownloadSessionTest, TheBodyArrivesInATemporaryFileAfterItsProgress) {
+    fetch("/web.zip");
+
+    EXPECT_THAT(delegate->calls, ElementsAre("progress", "finished 200", "complete"));
+    EXPECT_FALSE(delegate->offMainThread);
+    EXPECT_FALSE(delegate->emptyProgress);
+    auto size = static_cast<std::int64_t>(archiveBytes.size());
+    EXPECT_EQ(delegate->lastProgress, std::make_pair(size, size));
+    EXPECT_EQ(delegate->bodySeen, archiveBytes);
+    EXPECT_FALSE(std::filesystem::exists(delegate->bodyPath)) << "removed once the callback returned";
+}
+
+TEST_F(DownloadSessionTest, AnErrorStatusIsStillABody) {
+    fetch("/missing");
+    EXPECT_THAT(delegate->calls, ElementsAre("progress", "finished 404", "complete"));
+}
+
+TEST_F(DownloadSessionTest, AnUnannouncedLengthIsReportedAsUnknown) {
+    fetch("/chunked");
+    EXPECT_EQ(delegate->lastProgress, std::make_pair(static_cast<std::int64_t>(archiveBytes.size()), std::int64_t{-1}));
+}
+
+TEST_F(DownloadSessionTest, TasksThatCannotRunEndWithAnError) {
+    auto session = platform::DownloadSession::make(delegate);
+    for (auto task : {session->downloadTaskWithURL(std::nullopt), session->downloadTaskWithResumeData("{damaged"),
+                      session->downloadTaskWithResumeData(
+                          R"({"url":"http://127.0.0.1/x","path":"/etc/passwd","offset":3})")}) {
+        delegate->ended = false;
+        task->resume();
+        ASSERT_TRUE(platform::mainqueue::pumpUntil([&] { return delegate->ended; }));
+    }
+    EXPECT_THAT(delegate->calls, ElementsAre("error", "error", "error"));
+}
+
+}  // namespace
