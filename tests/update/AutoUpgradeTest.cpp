@@ -176,8 +176,16 @@ TEST_F(AutoUpgradeTest, ADownloadInstallsAnswersAndAsksForARestart) {
 }
 
 TEST_F(AutoUpgradeTest, AFailedDownloadAnswersErrorAndChangesNothing) {
+    std::string made = home / "made.zip";
+    fendaro::test::makeZip(made, {{"index.html", "new index", true}, {"js/new.js", "DAMAGED-ENTRY", true}});
+    std::string good = fendaro::test::readFile(made);
+    files["truncated.zip"] = good.substr(0, good.size() - 30);
+    fendaro::test::damageStoredEntry(made, "DAMAGED-ENTRY");
+    files["damaged.zip"] = fendaro::test::readFile(made);
     const std::vector<std::pair<std::string, nlohmann::json>> failures = {
         {"an error page", server.url("/missing")},
+        {"a truncated archive", server.url("/files/truncated.zip")},
+        {"an entry with a bad checksum", server.url("/files/damaged.zip")},
         {"a transfer cut off", server.url("/cut")},
         {"a page that is no archive", server.url("/page.html")},
         {"an address that is not text", nlohmann::json::object()},

@@ -50,6 +50,14 @@ void UpdateFixture::serveArchive(const std::vector<ZipEntry>& entries) {
                                           return true;
                                       });
     });
+    http.Get("/files/(.+)", [this](const httplib::Request& request, httplib::Response& response) {
+        auto file = files.find(request.matches[1].str());
+        if (file == files.end()) {
+            response.status = 404;
+            return;
+        }
+        response.set_content(file->second, "application/zip");
+    });
     server.start();
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,12 @@ protected:
     LocalHttpServer server;
     std::string archiveBytes;
     std::atomic<int> rangeRequests{0};
+    std::map<std::string, std::string> files;  // set before the requests
 
     // Routes: /web.zip (the archive), /missing (404 page), /cut (closes halfway),
     // /chunked (no length announced), /page.html (200, not an archive),
-    // /slow.zip (the archive in small pieces, with ranges).
+    // /slow.zip (the archive in small pieces, with ranges), /files/<name> (the
+    // bytes of files[name], 404 when there is none).
     void serveArchive(const std::vector<ZipEntry>& entries);
     // Later requests get this archive instead.
     void replaceArchive(const std::vector<ZipEntry>& entries);
