@@ -50,7 +50,7 @@ void onScriptEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
     // Cancelled: the engine is gone, and so may be what the completion refers to.
     bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
     g_clear_error(&error);
-    if (*completion && !cancelled) (*completion)(json);
+    if (!cancelled) (*completion)(json);
 }
 
 WebKitWebContext* makeWebContext() {
@@ -89,12 +89,14 @@ gulong connectScriptMessageHandler(WebKitUserContentManager* manager, const char
 
 void evaluateJavascript(WebKitWebView* view, const std::string& script, GCancellable* cancellable,
                         ScriptCompletion completion) {
-    auto* pending = new ScriptCompletion(std::move(completion));
+    // Without a completion nobody waits for the value: ask for none.
+    GAsyncReadyCallback onDone = completion ? onScriptEvaluated : nullptr;
+    auto* pending = completion ? new ScriptCompletion(std::move(completion)) : nullptr;
 #if WEBKIT_CHECK_VERSION(2, 40, 0)
     webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                        nullptr, cancellable, onScriptEvaluated, pending);
+                                        nullptr, cancellable, onDone, pending);
 #else
-    webkit_web_view_run_javascript(view, script.c_str(), cancellable, onScriptEvaluated, pending);
+    webkit_web_view_run_javascript(view, script.c_str(), cancellable, onDone, pending);
 #endif
 }
 

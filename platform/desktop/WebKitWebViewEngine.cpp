@@ -19,23 +19,19 @@ std::string withoutQuery(std::string_view url) {
     return std::string(url.substr(0, url.find_first_of("?#")));
 }
 
-std::optional<std::string> stringProperty(JSCValue* object, const char* name) {
-    if (!jsc_value_is_object(object)) return std::nullopt;
-    JSCValue* property = jsc_value_object_get_property(object, name);
-    std::optional<std::string> text;
-    if (jsc_value_is_string(property)) {
-        gchar* chars = jsc_value_to_string(property);
-        text = chars;
-        g_free(chars);
-    }
-    g_object_unref(property);
+std::optional<std::string> textOf(JSCValue* value) {
+    if (!jsc_value_is_string(value)) return std::nullopt;
+    gchar* chars = jsc_value_to_string(value);
+    std::string text(chars);
+    g_free(chars);
     return text;
 }
 
-bool sameSecret(const std::string& given, const std::string& expected) {
-    if (given.size() != expected.size()) return false;
+// Compares in a time that does not depend on where the texts differ.
+bool startsWithSecret(const std::string& text, const std::string& secret) {
+    if (text.size() < secret.size()) return false;
     unsigned char difference = 0;
-    for (std::size_t i = 0; i < given.size(); ++i) difference |= given[i] ^ expected[i];
+    for (std::size_t i = 0; i < secret.size(); ++i) difference |= text[i] ^ secret[i];
     return difference == 0;
 }
 
@@ -126,14 +122,14 @@ void WebKitWebViewEngine::onBridgeMessage(JSCValue* value, gpointer self) {
     static_cast<WebKitWebViewEngine*>(self)->receiveBridgeMessage(value);
 }
 
+// The bridge script posts its token followed by the call's JSON text.
 void WebKitWebViewEngine::receiveBridgeMessage(JSCValue* value) {
-    std::optional<std::string> token = stringProperty(value, "token");
-    std::optional<std::string> call = stringProperty(value, "call");
-    if (!token || !call || !sameSecret(*token, bridgeToken_)) {
+    std::optional<std::string> message = textOf(value);
+    if (!message || !startsWithSecret(*message, bridgeToken_)) {
         platform::log("Refused a page call that did not come through the bridge script");
         return;
     }
-    if (delegate()) delegate()->engineDidReceiveBridgeMessage(*call, url());
+    if (delegate()) delegate()->engineDidReceiveBridgeMessage(message->substr(bridgeToken_.size()), url());
 }
 
 gboolean WebKitWebViewEngine::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,

@@ -33,7 +33,8 @@
         if (typeof onSuccess === "function" || typeof onError === "function") {
             pending.set(callbackId, { success: onSuccess, error: onError });
         }
-        channel.postMessage({ token: token, call: call });
+        // One text, the token first: a text crosses to the host faster than an object.
+        channel.postMessage(token + call);
     }
 
     function nativeCallback(callbackId, status, message, keepCallback) {

@@ -219,7 +219,7 @@ TEST_F(WebKitEngineTest, InnerFrameHasNoBridgeAndCannotPostPageCalls) {
             "<script>"
             "var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.fendaro;"
             "if (handler) {"
-            "  handler.postMessage({token: 'guess', call: JSON.stringify(['x1', 'Echo', 'say', []])});"
+            "  handler.postMessage('0123456789abcdef0123456789abcdef' + JSON.stringify(['x1', 'Echo', 'say', []]));"
             "  handler.postMessage(JSON.stringify(['x2', 'Echo', 'say', []]));"
             "}"
             "parent.postMessage({sawBridge: typeof window.fendaro, hadHandler: !!handler}, '*');"

@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""Runs the desktop host against bare WebKitGTK programs and prints the figures.
+
+(a) page-call round trip: calls per second, one call at a time, page -> plug-in
+    -> page callback, against a bare script message handler answering by script.
+(b) launch to start page loaded, the web-content cache already seeded, against
+    a bare window loading the same file.
+Runs on the display it is given (bench/run.sh provides a virtual one).
+"""
+import argparse
+import json
+import os
+import pathlib
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+LOADED = "Page loaded: "
+
+
+def environment(home, report=None):
+    env = dict(os.environ, FENDARO_HOME=str(home), NO_AT_BRIDGE="1")
+    if report:
+        env["FENDARO_E2E_REPORT"] = str(report)
+    return env
+
+
+def end(process):
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def launch_until_loaded(command, env, timeout=60):
+    """Starts the program; answers (seconds until the page loaded, its URL)."""
+    start = time.perf_counter()
+    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    watchdog = threading.Timer(timeout, process.kill)
+    watchdog.start()
+    try:
+        for line in process.stderr:
+            if line.startswith(LOADED):
+                return time.perf_counter() - start, line[len(LOADED):].strip()
+        raise RuntimeError("no page loaded: " + " ".join(command))
+    finally:
+        watchdog.cancel()
+        end(process)
+
+
+def wait_for_report(report, process, timeout=180):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if report.exists() and report.read_text().strip():
+            return json.loads(report.read_text().splitlines()[0])
+        if process.poll() is not None:
+            break
+        time.sleep(0.05)
+    raise RuntimeError("the round-trip page sent no report")
+
+
+def roundtrip_package(package, page, work):
+    copy = work / "roundtrip-package"
+    shutil.copytree(package, copy, ignore=shutil.ignore_patterns("CMakeFiles", "*.cmake"))
+    config = json.loads((copy / "config.json").read_text())
+    config.setdefault("plugins", {})["Echo"] = {"class": "FendaroEchoProbe"}
+    (copy / "config.json").write_text(json.dumps(config, indent=2))
+    shutil.copyfile(page, copy / "www" / "index.html")
+    return copy
+
+
+def fendaro_roundtrip(echo_host, package, work, index):
+    home = work / f"roundtrip-home-{index}"
+    report = work / f"roundtrip-report-{index}.jsonl"
+    process = subprocess.Popen([echo_host, "--bundle", str(package)], env=environment(home, report),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        return wait_for_report(report, process)["callsPerSecond"]
+    finally:
+        end(process)
+
+
+def bare_roundtrip(bare_echo, page):
+    done = subprocess.run([bare_echo, page.resolve().as_uri()], env=dict(os.environ, NO_AT_BRIDGE="1"),
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=180, check=True)
+    return json.loads(done.stdout.strip().splitlines()[-1])["callsPerSecond"]
+
+
+def launch_figures(args, work):
+    home = work / "launch-home"
+    env = environment(home)
+    command = [args.fendaro, "--bundle", args.package]
+    _, start_page = launch_until_loaded(command, env)  # first launch seeds the cache
+    fendaro, bare = [], []
+    for _ in range(args.rounds):
+        fendaro.append(launch_until_loaded(command, env)[0])
+        bare.append(launch_until_loaded([args.bare_window, start_page], env)[0])
+    return start_page, fendaro, bare
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for name in ("fendaro", "echo_host", "bare_echo", "bare_window", "package", "page"):
+        parser.add_argument("--" + name.replace("_", "-"), required=True)
+    parser.add_argument("--rounds", type=int, default=5)
+    args = parser.parse_args()
+
+    with tempfile.TemporaryDirectory(prefix="fendaro-bench-") as folder:
+        work = pathlib.Path(folder)
+        page = pathlib.Path(args.page)
+        package = roundtrip_package(pathlib.Path(args.package), page, work)
+        ours, theirs = [], []
+        for index in range(args.rounds):
+            ours.append(fendaro_roundtrip(args.echo_host, package, work, index))
+            theirs.append(bare_roundtrip(args.bare_echo, page))
+        start_page, launch_ours, launch_theirs = launch_figures(args, work)
+
+    calls, bare_calls = statistics.median(ours), statistics.median(theirs)
+    launch, bare_launch = statistics.median(launch_ours), statistics.median(launch_theirs)
+    # Each round runs both programs one after the other: the ratio within a round
+    # is less disturbed by the machine's other work than the ratio of medians.
+    calls_ratio = statistics.median(a / b for a, b in zip(ours, theirs))
+    launch_ratio = statistics.median(a / b for a, b in zip(launch_ours, launch_theirs))
+    print(f"rounds: {args.rounds} (medians below)")
+    print("(a) page-call round trip, one call at a time")
+    print(f"    fendaro:      {calls:9.0f} calls/s   runs: {', '.join(f'{v:.0f}' for v in ours)}")
+    print(f"    bare WebKit:  {bare_calls:9.0f} calls/s   runs: {', '.join(f'{v:.0f}' for v in theirs)}")
+    print(f"    ratio:        {calls_ratio:9.2f}           (median of the rounds' ratios; goal: at least 0.80)")
+    print("(b) launch to start page loaded, cache already seeded")
+    print(f"    start page:   {start_page}")
+    print(f"    fendaro:      {launch * 1000:9.0f} ms        runs: {', '.join(f'{v * 1000:.0f}' for v in launch_ours)}")
+    print(f"    bare WebKit:  {bare_launch * 1000:9.0f} ms        runs: {', '.join(f'{v * 1000:.0f}' for v in launch_theirs)}")
+    print(f"    ratio:        {launch_ratio:9.2f}           (median of the rounds' ratios; goal: at most 1.20)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
