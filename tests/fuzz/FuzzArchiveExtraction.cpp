@@ -12,13 +12,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Never destroyed, so that it is still there when the exit handler removes it.
 const fs::path& workFolder() {
-    static const fs::path folder = [] {
-        fs::path made = fs::temp_directory_path() / ("fuzz-archive-" + std::to_string(::getpid()));
-        fs::create_directories(made);
+    static const fs::path* folder = [] {
+        auto made = new fs::path(fs::temp_directory_path() / ("fuzz-archive-" + std::to_string(::getpid())));
+        fs::create_directories(*made);
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(*folder, ignored);
+        });
         return made;
     }();
-    return folder;
+    return *folder;
 }
 
 // Only the archive and the destination folder may exist beside each other, and
