@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <random>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -157,18 +156,9 @@ TEST_F(ArchiveInstallerTest, AFullDiskLeavesTheFolderUntouched) {
     makeZip(archive, {{"index.html", "new index"}, {"big.bin", std::string(4 << 20, '\0')}});
     const Tree beside = everythingBeside();
 
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{1 << 20, 1 << 20};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::_exit(update::installArchive(archive, live) ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    bool failed = fendaro::test::runWithFileSizeLimit(1 << 20, [&] { return !update::installArchive(archive, live); });
+
+    EXPECT_TRUE(failed);
     EXPECT_EQ(everythingBeside(), beside);
 }
 

@@ -2,6 +2,10 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <filesystem>
@@ -52,6 +56,20 @@ void damageStoredEntry(const std::string& archivePath, const std::string& needle
     if (at == std::string::npos) throw std::runtime_error("no such data in " + archivePath);
     bytes[at] = static_cast<char>(bytes[at] ^ 0x20);
     writeFile(archivePath, bytes);
+}
+
+bool runWithFileSizeLimit(std::size_t limitBytes, const std::function<bool()>& body) {
+    pid_t child = ::fork();
+    if (child < 0) throw std::runtime_error("cannot fork");
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+        rlimit limit{limitBytes, limitBytes};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) throw std::runtime_error("cannot wait for the child");
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace fendaro::test

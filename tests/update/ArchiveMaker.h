@@ -1,5 +1,7 @@
 #pragma once
 // Zip archives and folder snapshots for the update tests.
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,5 +26,9 @@ void plant(const std::string& folder, const Tree& tree);
 // The archive with the first byte of `needle` changed: the entry that holds it
 // (stored) no longer matches its checksum.
 void damageStoredEntry(const std::string& archivePath, const std::string& needle);
+
+// Runs `body` in a child process whose files may not grow past `limitBytes`, as
+// on a full disk. True when the child ended normally and `body` gave true.
+bool runWithFileSizeLimit(std::size_t limitBytes, const std::function<bool()>& body);
 
 }  // namespace fendaro::test

@@ -12,10 +12,6 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using fendaro::test::kFolder;
@@ -220,21 +216,14 @@ TEST_F(AutoUpgradeTest, AFullDiskAnswersErrorAndChangesNothing) {
     replaceArchive({{"index.html", "new index"}, {"zeros.bin", std::string(8 << 20, '\0')}});
     const Tree unchanged = snapshot(cache);
 
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{1 << 20, 1 << 20};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+    bool onlyError = fendaro::test::runWithFileSizeLimit(1 << 20, [&] {
         plugin->downloadUpdates(command("downloadUpdates", {server.url("/web.zip")}));
         platform::mainqueue::pumpUntil([&] { return !delegate->results.empty(); });
         bool answeredError = delegate->results.size() == 1 && delegate->results[0].first.status == CommandStatus::Error;
-        ::_exit(answeredError && events.size() == 1 && exitStatuses.empty() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the page got Error and nothing else happened";
+        return answeredError && events.size() == 1 && exitStatuses.empty();
+    });
+
+    EXPECT_TRUE(onlyError) << "the page got Error and nothing else happened";
     EXPECT_EQ(snapshot(cache), unchanged);
 }
 
