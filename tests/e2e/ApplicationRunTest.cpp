@@ -68,9 +68,9 @@ TEST_F(ApplicationRunTest, ApplicationSeedsTheCacheFromItsPackageAndShowsTheStar
 
 TEST_F(ApplicationRunTest, CommandLineErrorsEndTheProgramWithUsage) {
     ChildProcess app({FENDARO_PROGRAM, "--bundle", work_ / "missing"}, environment(), work_ / "app.log");
-    ASSERT_TRUE(app.waitForLog("usage: fendaro [--bundle DIR]")) << app.log();
-    EXPECT_EQ(app.terminate(), 2);
-    EXPECT_THAT(app.log(), testing::HasSubstr("no application package at " + (work_ / "missing")));
+    EXPECT_EQ(app.waitForExit(), 2);
+    EXPECT_THAT(app.log(), testing::HasSubstr("fendaro: no application package at " + (work_ / "missing") +
+                                              "\nusage: fendaro [--bundle DIR]"));
 }
 
 // The start page calls the echo plug-in through the real bridge and reports

@@ -77,6 +77,15 @@ bool ChildProcess::waitForLog(const std::string& text, std::chrono::milliseconds
     return false;
 }
 
+std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds deadline) {
+    auto end = std::chrono::steady_clock::now() + deadline;
+    while (!hasEnded()) {
+        if (std::chrono::steady_clock::now() >= end) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return status_;
+}
+
 int ChildProcess::terminate(std::chrono::milliseconds grace) {
     if (hasEnded()) return status_;
     kill(pid_, SIGTERM);

@@ -2,6 +2,7 @@
 // A program started by a test, its standard output and error going to a file.
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -20,6 +21,9 @@ public:
     std::string log() const;
     // Polls the log until it holds `text` or the process ends or time runs out.
     bool waitForLog(const std::string& text, std::chrono::milliseconds deadline = std::chrono::seconds(30)) const;
+
+    // The exit status once the process ends by itself, or absent after the deadline.
+    std::optional<int> waitForExit(std::chrono::milliseconds deadline = std::chrono::seconds(30));
 
     // SIGTERM, then SIGKILL after `grace`; the exit status, or 128 + signal.
     int terminate(std::chrono::milliseconds grace = std::chrono::seconds(10));
