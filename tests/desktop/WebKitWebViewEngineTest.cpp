@@ -1,7 +1,9 @@
 // The WebKitGTK engine with the page bridge, in a real web view on a virtual display.
+#include "platform/desktop/WebKitCompat.h"
 #include "platform/desktop/WebKitWebViewEngine.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/UrlLoading.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -317,6 +319,32 @@ TEST_F(WebKitEngineTest, EndEditingTakesTheFocusFromTheFocusedField) {
     ASSERT_EQ(evaluateJson("document.activeElement.id"), "field");
     engine_->endEditing();
     EXPECT_EQ(evaluateJson("document.activeElement === document.body"), true);
+}
+
+// The web view keeps its cookies across launches in its own file, which the
+// requests of URL loading, writing their cookie file, leave alone.
+TEST_F(WebKitEngineTest, CookiesOfPagesPersistBesideThoseOfUrlLoading) {
+    fendaro::test::LocalHttpServer server;
+    server.server().set_keep_alive_timeout(0);
+    server.server().Get("/login", [](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Set-Cookie", "session=web-view-cookie; Max-Age=3600; Path=/");
+        response.set_content("<p>signed in</p>", "text/html");
+    });
+    server.server().Get("/api", [](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Set-Cookie", "native=url-loading-cookie; Max-Age=3600; Path=/");
+        response.set_content("{}", "application/json");
+    });
+    server.start();
+    auto holds = [](const std::string& path, const std::string& text) {
+        return fendaro::test::readFile(path).find(text) != std::string::npos;
+    };
+
+    load(*platform::Url::fromString(server.url("/login")));
+    ASSERT_TRUE(pumpUntil([&] { return holds(desktop::compat::webViewCookiePath(), "web-view-cookie"); }));
+    ASSERT_TRUE(platform::sendSynchronousRequest(requestFor(platform::Url::fromString(server.url("/api")))));
+
+    EXPECT_TRUE(holds(platform::cookieStorePath(), "url-loading-cookie"));
+    EXPECT_TRUE(holds(desktop::compat::webViewCookiePath(), "web-view-cookie"));
 }
 
 }  // namespace
