@@ -20,4 +20,5 @@ xvfb-run -a -s "-screen 0 375x667x24 -nolisten tcp" dbus-run-session -- \
     --bare-window "$build/bench/desktop/bench_bare_webkit_window" \
     --package "$build/package" \
     --page bench/desktop/roundtrip.html \
-    --rounds "${ROUNDS:-5}" 2> >(grep -v -e '^dbus-daemon' -e 'a11y' -e 'SpiRegistry' >&2)
+    --rounds "${ROUNDS:-5}" 2> >(grep -v -e '^dbus-daemon' -e 'a11y' -e 'SpiRegistry' >&2) |
+  grep -v '^SpiRegistry'  # the accessibility registry of the private D-Bus session announces itself
