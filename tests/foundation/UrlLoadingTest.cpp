@@ -1,13 +1,10 @@
 #include "platform/foundation/UrlLoading.h"
 
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/SilentServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -18,6 +15,7 @@ using platform::sendSynchronousRequest;
 using platform::Url;
 using platform::UrlRequest;
 using fendaro::test::LocalHttpServer;
+using fendaro::test::SilentServer;
 
 UrlRequest get(const std::string& url, double timeout = 5.0) {
     UrlRequest request;
@@ -26,28 +24,6 @@ UrlRequest get(const std::string& url, double timeout = 5.0) {
     return request;
 }
 
-// Listens on 127.0.0.1 and never accepts: the kernel completes the connection
-// and the request then waits for an answer that never comes.
-class SilentServer {
-public:
-    SilentServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length);
-        ::listen(fd_, 8);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~SilentServer() { ::close(fd_); }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-
-private:
-    int fd_;
-    int port_ = 0;
-};
 
 class UrlLoading : public testing::Test {
 protected:
