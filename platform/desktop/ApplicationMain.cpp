@@ -2,12 +2,15 @@
 // context, which is the main queue, with WebKitGTK as the web view engine.
 #include "platform/shell/ApplicationMain.h"
 
+#include "platform/desktop/DesktopEntry.h"
+#include "platform/desktop/DesktopPaymentClients.h"
 #include "platform/desktop/DesktopWindow.h"
 #include "platform/desktop/HostOptions.h"
 #include "platform/desktop/WebKitWebViewEngine.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Url.h"
 #include "platform/shell/ShellViewController.h"
 #include "platform/shell/Toast.h"
 #include "platform/ui/Application.h"
@@ -20,8 +23,6 @@
 #include <vector>
 
 namespace {
-
-constexpr const char* kApplicationId = "org.fendaro.Fendaro";
 
 // Alerts shown before the window exists wait for it.
 struct DesktopHost {
@@ -51,24 +52,50 @@ void installPresenters(DesktopHost& host) {
     });
 }
 
-void onActivate(GtkApplication* application, gpointer data) {
-    auto& host = *static_cast<DesktopHost*>(data);
-    if (host.window) {
-        gtk_window_present(host.window->gtkWindow());
-        return;
-    }
+// The launch runs once, on the first activation or the first opened URLs;
+// false when it made no window.
+bool launchOnce(DesktopHost& host, GtkApplication* application) {
+    if (host.window) return true;
+    if (host.launchFailed) return false;
     host.delegate->applicationDidFinishLaunchingWithOptions(ui::Application::shared(), nlohmann::json::object());
     std::shared_ptr<ui::Window> window = host.delegate->window();
     if (!window) window = ui::Application::shared().keyWindow();
     if (!window) {
         platform::log("The application made no window");
         host.launchFailed = true;
-        return;
+        return false;
     }
     host.window = std::make_unique<desktop::DesktopWindow>(application, window, windowTitle());
     for (const auto& alert : std::exchange(host.waitingAlerts, {})) {
         if (alert->isVisible()) host.window->showAlert(alert);
     }
+    return true;
+}
+
+void onActivate(GtkApplication* application, gpointer data) {
+    auto& host = *static_cast<DesktopHost*>(data);
+    if (host.window) {
+        gtk_window_present(host.window->gtkWindow());
+        return;
+    }
+    launchOnce(host, application);
+}
+
+// URLs given to `fendaro URL`, in this process or in a later one that handed
+// them over the session bus, go to the delegate's URL entry point.
+void onOpen(GApplication* application, GFile** files, gint count, const gchar* /*hint*/, gpointer data) {
+    auto& host = *static_cast<DesktopHost*>(data);
+    if (!launchOnce(host, GTK_APPLICATION(application))) return;
+    for (gint i = 0; i < count; ++i) {
+        std::unique_ptr<char, decltype(&g_free)> text(g_file_get_uri(files[i]), &g_free);
+        auto url = platform::Url::fromString(text ? text.get() : "");
+        if (!url) {
+            platform::log("Refused to open a text that is no URL");
+            continue;
+        }
+        host.delegate->applicationOpenURLOptions(ui::Application::shared(), *url, nlohmann::json::object());
+    }
+    if (host.window) gtk_window_present(host.window->gtkWindow());
 }
 
 gboolean quitOnSignal(gpointer application) {
@@ -93,17 +120,24 @@ int runApplication(int argc, char** argv, std::shared_ptr<ShellAppDelegate> dele
     }
     platform::Bundle::setMainPath(parsed.options->bundle);
     useWebKitEngines();
+    desktop::installDesktopPaymentClients();
 
     DesktopHost host{std::move(delegate), nullptr, {}, false};
     installPresenters(host);
-    GtkApplication* application = gtk_application_new(kApplicationId, G_APPLICATION_NON_UNIQUE);
+    // One instance per session: a later `fendaro URL` hands its URLs to it.
+    GtkApplication* application = gtk_application_new(desktop::kApplicationId, G_APPLICATION_HANDLES_OPEN);
     g_signal_connect(application, "activate", G_CALLBACK(onActivate), &host);
+    g_signal_connect(application, "open", G_CALLBACK(onOpen), &host);
     guint terminateSource = g_unix_signal_add(SIGTERM, quitOnSignal, application);
     guint interruptSource = g_unix_signal_add(SIGINT, quitOnSignal, application);
 
-    // The host's own options are read above; GTK sees only the program name.
-    char* programOnly[] = {argc > 0 ? argv[0] : nullptr, nullptr};
-    int status = g_application_run(G_APPLICATION(application), argc > 0 ? 1 : 0, programOnly);
+    // The host's own options are read above; GApplication sees the program name
+    // and the URLs, which it opens here or hands to the running instance.
+    std::vector<char*> programAndUrls{argc > 0 ? argv[0] : const_cast<char*>("fendaro")};
+    for (auto& url : parsed.options->urls) programAndUrls.push_back(url.data());
+    programAndUrls.push_back(nullptr);
+    int status = g_application_run(G_APPLICATION(application), static_cast<int>(programAndUrls.size() - 1),
+                                   programAndUrls.data());
 
     g_source_remove(terminateSource);
     g_source_remove(interruptSource);

@@ -1,5 +1,9 @@
 #include "platform/desktop/HostOptions.h"
 
+#include "platform/foundation/Url.h"
+
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -8,15 +12,32 @@ namespace {
 
 HostOptionsOrError failure(std::string error) { return {std::nullopt, std::move(error), false}; }
 
+bool isSchemeCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+}
+
+// RFC 3986: ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":" and something after it.
+bool isAbsoluteUrl(const std::string& text) {
+    const auto colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
+    if (!std::isalpha(static_cast<unsigned char>(text[0]))) return false;
+    return std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(colon), isSchemeCharacter) &&
+           platform::Url::fromString(text).has_value();
+}
+
 }  // namespace
 
 HostOptionsOrError parseHostOptions(const std::vector<std::string>& arguments, const std::string& executablePath) {
     std::optional<std::string> bundle;
+    std::vector<std::string> urls;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--help" || argument == "-h") return {std::nullopt, {}, true};
-        if (bundle) return failure("unexpected argument: " + argument);
-        if (argument == "--bundle") {
+        if (isAbsoluteUrl(argument)) {
+            urls.push_back(argument);
+        } else if (bundle) {
+            return failure("unexpected argument: " + argument);
+        } else if (argument == "--bundle") {
             if (i + 1 == arguments.size() || arguments[i + 1].empty()) return failure("--bundle needs a folder");
             bundle = arguments[++i];
         } else if (argument.starts_with("--bundle=") && argument.size() > 9) {
@@ -30,7 +51,7 @@ HostOptionsOrError parseHostOptions(const std::vector<std::string>& arguments, c
     if (!std::filesystem::is_directory(*bundle, error)) return failure("no application package at " + *bundle);
     std::filesystem::path folder = std::filesystem::absolute(*bundle, error).lexically_normal();
     if (!folder.has_filename()) folder = folder.parent_path();
-    return {HostOptions{folder.string()}, {}, false};
+    return {HostOptions{folder.string(), std::move(urls)}, {}, false};
 }
 
 std::string currentExecutablePath(const char* argv0) {

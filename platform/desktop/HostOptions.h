@@ -1,5 +1,5 @@
 #pragma once
-// The command line of the desktop host: fendaro [--bundle DIR]
+// The command line of the desktop host: fendaro [--bundle DIR] [URL...]
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,7 +7,8 @@
 namespace desktop {
 
 struct HostOptions {
-    std::string bundle;  // the application package folder
+    std::string bundle;             // the application package folder
+    std::vector<std::string> urls;  // to open, in the running instance when there is one
 };
 
 struct HostOptionsOrError {
@@ -16,10 +17,11 @@ struct HostOptionsOrError {
     bool helpAsked = false;
 };
 
-inline constexpr const char* kHostUsage = "usage: fendaro [--bundle DIR]";
+inline constexpr const char* kHostUsage = "usage: fendaro [--bundle DIR] [URL...]";
 
 // `arguments` leaves out the program name. Without --bundle the package is the
-// folder "package" beside the executable.
+// folder "package" beside the executable. Any other argument must be an absolute
+// URL (a scheme, then ":"), so that no option is ever taken for one.
 HostOptionsOrError parseHostOptions(const std::vector<std::string>& arguments, const std::string& executablePath);
 
 // This process's executable, from /proc/self/exe, else `argv0`.

@@ -54,6 +54,10 @@ WeChatRequestKind requestKind(std::string_view path) {
 
 }  // namespace
 
+std::string HeadlessWeChatClient::payReturnUrl(const std::string& appId, std::int32_t code) {
+    return appId + "://pay/?ret=" + std::to_string(code);
+}
+
 bool HeadlessWeChatClient::registerClient(const std::optional<std::string>& appId, const std::string& description) {
     if (!appId || appId->empty()) return false;
     appId_ = appId;

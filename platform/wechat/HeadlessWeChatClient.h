@@ -13,6 +13,9 @@
 
 class HeadlessWeChatClient : public WeChatClient {
 public:
+    // The return URL the WeChat application opens for a pay response with `code`.
+    static std::string payReturnUrl(const std::string& appId, std::int32_t code);
+
     void setInstalled(bool installed) { installed_ = installed; }
     void setApiSupported(bool supported) { apiSupported_ = supported; }
     // What sendToClient answers while the client is registered and installed.

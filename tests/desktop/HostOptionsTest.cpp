@@ -1,4 +1,4 @@
-// The desktop host's command line: fendaro [--bundle DIR]
+// The desktop host's command line: fendaro [--bundle DIR] [URL...]
 #include "platform/desktop/HostOptions.h"
 #include "tests/support/TestSupport.h"
 
@@ -41,6 +41,26 @@ TEST_F(HostOptionsTest, BundleFolderComesFromTheOptionOrBesideTheExecutable) {
     }
 }
 
+TEST_F(HostOptionsTest, AbsoluteUrlsAnywhereOnTheLineAreKeptInOrder) {
+    std::string other = (root_ / "other").string();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> urls;
+    };
+    const std::vector<Case> cases = {
+        {{}, {}},
+        {{"wx0123456789abcdef://pay/?ret=-2"}, {"wx0123456789abcdef://pay/?ret=-2"}},
+        {{"FendaroAlipay://safepay/?resultStatus=9000", "--bundle", other, "x-y.z+1:rest"},
+         {"FendaroAlipay://safepay/?resultStatus=9000", "x-y.z+1:rest"}},
+        {{"--bundle", other, "mailto:shop@example.org"}, {"mailto:shop@example.org"}},
+    };
+    for (const auto& testCase : cases) {
+        auto parsed = parseHostOptions(testCase.arguments, executable_);
+        ASSERT_TRUE(parsed.options) << parsed.error;
+        EXPECT_EQ(parsed.options->urls, testCase.urls);
+    }
+}
+
 TEST_F(HostOptionsTest, BadCommandLinesAreRefusedWithAReason) {
     struct Case {
         std::vector<std::string> arguments;
@@ -53,6 +73,13 @@ TEST_F(HostOptionsTest, BadCommandLinesAreRefusedWithAReason) {
         {{"--verbose"}, "unexpected argument: --verbose"},
         {{"--bundle", (root_ / "other").string(), "extra"}, "unexpected argument: extra"},
         {{"--bundle", (root_ / "missing").string()}, "no application package at " + (root_ / "missing").string()},
+        // Not absolute URLs: no scheme, a scheme not starting with a letter, nothing
+        // after the colon, a character no URL holds.
+        {{"pay/?ret=0"}, "unexpected argument: pay/?ret=0"},
+        {{"1wx://pay"}, "unexpected argument: 1wx://pay"},
+        {{"wx:"}, "unexpected argument: wx:"},
+        {{"-wx://pay"}, "unexpected argument: -wx://pay"},
+        {{"wx://pay/?note=a b"}, "unexpected argument: wx://pay/?note=a b"},
     };
     for (const auto& testCase : cases) {
         auto parsed = parseHostOptions(testCase.arguments, executable_);

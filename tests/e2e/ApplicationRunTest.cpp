@@ -70,7 +70,7 @@ TEST_F(ApplicationRunTest, CommandLineErrorsEndTheProgramWithUsage) {
     ChildProcess app({FENDARO_PROGRAM, "--bundle", work_ / "missing"}, environment(), work_ / "app.log");
     EXPECT_EQ(app.waitForExit(), 2);
     EXPECT_THAT(app.log(), testing::HasSubstr("fendaro: no application package at " + (work_ / "missing") +
-                                              "\nusage: fendaro [--bundle DIR]"));
+                                              "\nusage: fendaro [--bundle DIR] [URL...]"));
 }
 
 // The start page calls the echo plug-in through the real bridge and reports
