@@ -1,0 +1,138 @@
+// fendaro-sandbox-pay: plays the WeChat and Alipay applications on the desktop.
+// It takes the pay request URL that the application opens, lets the user pick
+// the outcome (or takes it from an option, the environment or a file), and
+// opens the application's return URL with that outcome.
+#include "SandboxPay.h"
+
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: fendaro-sandbox-pay [--outcome success|fail|cancel] [--outcome-file FILE] URL\n"
+    "  --outcome WORD       pay, fail or cancel without asking\n"
+    "  --outcome-file FILE  read the outcome from FILE, waiting until it holds one\n"
+    "Without either, FENDARO_SANDBOX_OUTCOME and FENDARO_SANDBOX_OUTCOME_FILE are used\n"
+    "in the same way; otherwise a dialog asks. FENDARO_WECHATPAYMERCHANTKEY, when set,\n"
+    "checks the signature of WeChat pay requests.\n";
+
+constexpr auto kOutcomeFileWait = std::chrono::minutes(10);
+
+struct Options {
+    std::optional<std::string> outcome;
+    std::optional<std::string> outcomeFile;
+    std::string url;
+};
+
+std::optional<std::string> environment(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) return std::nullopt;
+    return std::string(value);
+}
+
+std::optional<Options> parseOptions(int argc, char** argv) {
+    Options options;
+    std::optional<std::string> url;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if ((argument == "--outcome" || argument == "--outcome-file") && i + 1 < argc) {
+            (argument == "--outcome" ? options.outcome : options.outcomeFile) = argv[++i];
+        } else if (argument.starts_with("-") || url) {
+            return std::nullopt;
+        } else {
+            url = argument;
+        }
+    }
+    if (!url) return std::nullopt;
+    options.url = *url;
+    if (!options.outcome && !options.outcomeFile) {
+        options.outcome = environment("FENDARO_SANDBOX_OUTCOME");
+        options.outcomeFile = environment("FENDARO_SANDBOX_OUTCOME_FILE");
+    }
+    return options;
+}
+
+std::optional<std::string> firstWordOf(const std::string& path) {
+    std::ifstream file(path);
+    std::string word;
+    if (file >> word) return word;
+    return std::nullopt;
+}
+
+// A script decides later by writing the file; until then the payment waits,
+// as it would while the user makes up their mind.
+std::optional<std::string> waitForOutcomeWord(const std::string& path) {
+    const auto deadline = std::chrono::steady_clock::now() + kOutcomeFileWait;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (auto word = firstWordOf(path)) return word;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return std::nullopt;
+}
+
+std::optional<sandboxpay::Outcome> askUser(const sandboxpay::PayRequest& request) {
+    if (!gtk_init_check(nullptr, nullptr)) return std::nullopt;
+    constexpr int kFail = 1;
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                                               "Sandbox payment");
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", request.summary.c_str());
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "Cancel", GTK_RESPONSE_CANCEL, "Fail", kFail, "Pay",
+                           GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    if (response == GTK_RESPONSE_ACCEPT) return sandboxpay::Outcome::Success;
+    if (response == kFail) return sandboxpay::Outcome::Failure;
+    return sandboxpay::Outcome::Cancel;
+}
+
+std::optional<sandboxpay::Outcome> chooseOutcome(const Options& options, const sandboxpay::PayRequest& request) {
+    if (request.refusal) return sandboxpay::Outcome::Failure;
+    std::optional<std::string> word = options.outcome;
+    if (!word && options.outcomeFile) word = waitForOutcomeWord(*options.outcomeFile);
+    if (word) return sandboxpay::outcomeFromWord(*word);
+    if (options.outcomeFile) return std::nullopt;
+    return askUser(request);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto options = parseOptions(argc, argv);
+    if (!options) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    const auto merchantKey = environment("FENDARO_WECHATPAYMERCHANTKEY");
+    auto read = sandboxpay::readPayRequest(options->url, merchantKey);
+    if (auto* error = std::get_if<sandboxpay::RequestError>(&read)) {
+        std::cerr << "fendaro-sandbox-pay: " << error->message << "\n";
+        return 2;
+    }
+    const auto& request = std::get<sandboxpay::PayRequest>(read);
+    std::cerr << "fendaro-sandbox-pay: " << request.summary << std::endl;
+    if (request.refusal) std::cerr << "fendaro-sandbox-pay: refused: " << *request.refusal << std::endl;
+    const auto outcome = chooseOutcome(*options, request);
+    if (!outcome) {
+        std::cerr << "fendaro-sandbox-pay: no outcome (success, fail or cancel) was given\n";
+        return 2;
+    }
+    GError* error = nullptr;
+    const std::string url = sandboxpay::returnUrl(request, *outcome);
+    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+        std::cerr << "fendaro-sandbox-pay: cannot return to " << request.returnScheme << ": "
+                  << (error ? error->message : "unknown error") << "\n";
+        g_clear_error(&error);
+        return 1;
+    }
+    std::cerr << "fendaro-sandbox-pay: " << sandboxpay::wordOf(*outcome) << ", returned to " << request.returnScheme
+              << std::endl;
+    return 0;
+}
