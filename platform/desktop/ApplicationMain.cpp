@@ -4,6 +4,7 @@
 
 #include "platform/desktop/DesktopEntry.h"
 #include "platform/desktop/DesktopPaymentClients.h"
+#include "platform/desktop/DesktopShareClient.h"
 #include "platform/desktop/DesktopWindow.h"
 #include "platform/desktop/HostOptions.h"
 #include "platform/desktop/WebKitWebViewEngine.h"
@@ -30,6 +31,7 @@ struct DesktopHost {
     std::unique_ptr<desktop::DesktopWindow> window;
     std::vector<std::shared_ptr<ui::AlertView>> waitingAlerts;
     bool launchFailed = false;
+    std::shared_ptr<desktop::DesktopShareClient> shareClient;
 };
 
 std::string windowTitle() {
@@ -40,8 +42,8 @@ std::string windowTitle() {
 }
 
 void installPresenters(DesktopHost& host) {
-    toast::setPresenter([&host](const std::shared_ptr<ui::View>&, const std::string& text) {
-        if (host.window) host.window->showToast(text);
+    toast::setPresenter([&host](const std::shared_ptr<ui::View>& view, const std::string& text) {
+        if (host.window) host.window->showToast(view, text);
     });
     ui::AlertView::setPresenter([&host](const std::shared_ptr<ui::AlertView>& alert) {
         if (host.window) {
@@ -66,6 +68,7 @@ bool launchOnce(DesktopHost& host, GtkApplication* application) {
         return false;
     }
     host.window = std::make_unique<desktop::DesktopWindow>(application, window, windowTitle());
+    host.shareClient->setParentWindow(host.window->gtkWindow());
     for (const auto& alert : std::exchange(host.waitingAlerts, {})) {
         if (alert->isVisible()) host.window->showAlert(alert);
     }
@@ -122,7 +125,7 @@ int runApplication(int argc, char** argv, std::shared_ptr<ShellAppDelegate> dele
     useWebKitEngines();
     desktop::installDesktopPaymentClients();
 
-    DesktopHost host{std::move(delegate), nullptr, {}, false};
+    DesktopHost host{std::move(delegate), nullptr, {}, false, desktop::installDesktopShareClient()};
     installPresenters(host);
     // One instance per session: a later `fendaro URL` hands its URLs to it.
     GtkApplication* application = gtk_application_new(desktop::kApplicationId, G_APPLICATION_HANDLES_OPEN);
@@ -143,6 +146,7 @@ int runApplication(int argc, char** argv, std::shared_ptr<ShellAppDelegate> dele
     g_source_remove(interruptSource);
     toast::setPresenter({});
     ui::AlertView::setPresenter({});
+    ShareClient::setShared(nullptr);
     host.window.reset();
     g_object_unref(application);
     return host.launchFailed ? 1 : status;

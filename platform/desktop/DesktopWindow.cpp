@@ -4,9 +4,16 @@
 #include "platform/foundation/Log.h"
 #include "platform/shell/Toast.h"
 #include "platform/shell/WebView.h"
+#include "platform/ui/Application.h"
+
+#include <cmath>
 
 namespace desktop {
 namespace {
+
+// The model changes without telling anyone (page calls, timers): the layer
+// follows it a few times a second, and at once after each routed event.
+constexpr guint kRefreshMilliseconds = 100;
 
 constexpr const char* kToastStyle =
     ".fendaro-toast { background-color: rgba(0, 0, 0, 0.75); color: white; border-radius: 6px;"
@@ -33,6 +40,7 @@ void styleToast(GtkWidget* toast) {
     gtk_style_context_add_class(style, "fendaro-toast");
 }
 
+// The toast may have been replaced by a newer one since.
 gboolean removeToast(gpointer toast) {
     if (gtk_widget_get_parent(GTK_WIDGET(toast))) gtk_widget_destroy(GTK_WIDGET(toast));
     g_object_unref(toast);
@@ -53,7 +61,8 @@ void releaseAlert(gpointer alert, GClosure*) { delete static_cast<std::shared_pt
 
 DesktopWindow::DesktopWindow(GtkApplication* application, std::shared_ptr<ui::Window> window,
                              const std::string& title)
-    : window_(std::move(window)), gtkWindow_(gtk_application_window_new(application)), overlay_(gtk_overlay_new()) {
+    : window_(std::move(window)), gtkWindow_(gtk_application_window_new(application)), overlay_(gtk_overlay_new()),
+      layer_(std::make_unique<ModelLayer>(window_)), touches_(window_) {
     g_object_ref(gtkWindow_);
     gtk_window_set_title(GTK_WINDOW(gtkWindow_), title.c_str());
     ui::Rect frame = window_->frame();
@@ -61,41 +70,95 @@ DesktopWindow::DesktopWindow(GtkApplication* application, std::shared_ptr<ui::Wi
     gtk_container_add(GTK_CONTAINER(gtkWindow_), overlay_);
     if (WebKitWebViewEngine* engine = findWebKitEngine(window_)) {
         gtk_container_add(GTK_CONTAINER(overlay_), engine->widget());
+        layer_->setFocusFallback(engine->widget());
     } else {
         platform::log("The window holds no web view to show");
     }
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), layer_->widget());
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay_), layer_->widget(), TRUE);
+    gtk_widget_add_events(gtkWindow_, GDK_TOUCH_MASK);
     g_signal_connect(gtkWindow_, "size-allocate", G_CALLBACK(onSizeAllocate), this);
+    g_signal_connect(gtkWindow_, "captured-event", G_CALLBACK(onCapturedEvent), this);
+    g_signal_connect_after(gtkWindow_, "set-focus", G_CALLBACK(onSetFocus), this);
     gtk_widget_show_all(gtkWindow_);
+    layer_->update();
+    refreshSource_ = g_timeout_add(kRefreshMilliseconds, onRefresh, this);
 }
 
 DesktopWindow::~DesktopWindow() {
+    g_source_remove(refreshSource_);
     g_signal_handlers_disconnect_by_data(gtkWindow_, this);
+    layer_.reset();
+    if (toast_) g_object_unref(toast_);
     gtk_widget_destroy(gtkWindow_);
     g_object_unref(gtkWindow_);
 }
 
+// The application's screen is its window: the keyboard lies along its bottom.
 void DesktopWindow::onSizeAllocate(GtkWidget*, GdkRectangle* allocation, gpointer self) {
-    auto& window = *static_cast<DesktopWindow*>(self)->window_;
+    auto& host = *static_cast<DesktopWindow*>(self);
     ui::Rect frame{0, 0, static_cast<double>(allocation->width), static_cast<double>(allocation->height)};
-    if (window.frame() != frame) window.setFrame(frame);
+    if (host.window_->frame() == frame) return;
+    host.window_->setFrame(frame);
+    ui::Application::shared().setScreenBounds(frame);
+    host.layer_->update();
 }
 
-void DesktopWindow::showToast(const std::string& text) {
-    GtkWidget* toast = gtk_label_new(text.c_str());
-    gtk_label_set_line_wrap(GTK_LABEL(toast), TRUE);
-    gtk_widget_set_halign(toast, GTK_ALIGN_CENTER);
-    gtk_widget_set_valign(toast, GTK_ALIGN_END);
-    styleToast(toast);
-    gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), toast);
-    gtk_widget_show(toast);
-    g_timeout_add(static_cast<guint>(toast::kDurationSeconds * 1000), removeToast, g_object_ref(toast));
+// Every event of the window passes here before it reaches its widget.
+gboolean DesktopWindow::onCapturedEvent(GtkWidget*, GdkEvent* event, gpointer self) {
+    auto& host = *static_cast<DesktopWindow*>(self);
+    if (host.touches_.deliver(event, host.overlay_)) host.layer_->update();
+    return FALSE;
+}
+
+void DesktopWindow::onSetFocus(GtkWindow*, GtkWidget* focus, gpointer self) {
+    auto& host = *static_cast<DesktopWindow*>(self);
+    host.layer_->focusMoved(focus);
+    host.layer_->update();
+}
+
+gboolean DesktopWindow::onRefresh(gpointer self) {
+    static_cast<DesktopWindow*>(self)->layer_->update();
+    return G_SOURCE_CONTINUE;
+}
+
+void DesktopWindow::showToast(const std::string& text) { showToast(window_, text); }
+
+// Near the bottom of the view's part of the window; input passes through it.
+void DesktopWindow::showToast(const std::shared_ptr<ui::View>& view, const std::string& text) {
+    platform::log("Toast: " + text);
+    if (toast_) {
+        if (gtk_widget_get_parent(toast_)) gtk_widget_destroy(toast_);
+        g_object_unref(toast_);
+    }
+    toast_ = GTK_WIDGET(g_object_ref_sink(gtk_label_new(text.c_str())));
+    gtk_label_set_line_wrap(GTK_LABEL(toast_), TRUE);
+    gtk_widget_set_halign(toast_, GTK_ALIGN_CENTER);
+    gtk_widget_set_valign(toast_, GTK_ALIGN_END);
+    if (view && view->window() == window_) {
+        ui::Point origin = view->convertPointToWindow({0, 0});
+        ui::Rect bounds = window_->bounds();
+        gtk_widget_set_margin_start(toast_, static_cast<int>(std::max(0.0, std::round(origin.x))));
+        gtk_widget_set_margin_end(
+            toast_, static_cast<int>(std::max(0.0, std::round(bounds.width - origin.x - view->frame().width))));
+        gtk_widget_set_margin_bottom(
+            toast_, static_cast<int>(std::max(0.0, std::round(bounds.height - origin.y - view->frame().height))));
+    }
+    styleToast(toast_);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), toast_);
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay_), toast_, TRUE);
+    gtk_widget_show(toast_);
+    g_timeout_add(static_cast<guint>(toast::kDurationSeconds * 1000), removeToast, g_object_ref(toast_));
 }
 
 void DesktopWindow::showAlert(const std::shared_ptr<ui::AlertView>& alert) {
     GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(gtkWindow_), GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
                                                GTK_BUTTONS_NONE, "%s", alert->title().c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), alert->title().c_str());
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", alert->message().c_str());
     gtk_dialog_add_button(GTK_DIALOG(dialog), alert->buttonTitle().c_str(), 0);
+    // Return presses the only button.
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
     g_signal_connect_data(dialog, "response", G_CALLBACK(onAlertResponse), new std::shared_ptr<ui::AlertView>(alert),
                           releaseAlert, GConnectFlags(0));
     gtk_widget_show(dialog);

@@ -1,6 +1,10 @@
 #pragma once
 // Shows a window of the UI model on the desktop: a GTK window that its web view
-// fills, with toasts laid over the bottom and alerts as dialogs.
+// fills, the model's own views laid over the page (ModelLayer), touches and the
+// primary mouse button delivered to the model (TouchInput), toasts near the
+// bottom of their view and alerts as dialogs.
+#include "platform/desktop/ModelLayer.h"
+#include "platform/desktop/TouchInput.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Window.h"
 
@@ -19,16 +23,26 @@ public:
     DesktopWindow& operator=(const DesktopWindow&) = delete;
 
     GtkWindow* gtkWindow() const { return GTK_WINDOW(gtkWindow_); }
+    ModelLayer& modelLayer() { return *layer_; }
 
+    // A newer toast takes the place of one still showing.
     void showToast(const std::string& text);
+    void showToast(const std::shared_ptr<ui::View>& view, const std::string& text);
     void showAlert(const std::shared_ptr<ui::AlertView>& alert);
 
 private:
     static void onSizeAllocate(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
+    static gboolean onCapturedEvent(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static void onSetFocus(GtkWindow* window, GtkWidget* focus, gpointer self);
+    static gboolean onRefresh(gpointer self);
 
     std::shared_ptr<ui::Window> window_;
     GtkWidget* gtkWindow_ = nullptr;
     GtkWidget* overlay_ = nullptr;
+    GtkWidget* toast_ = nullptr;
+    std::unique_ptr<ModelLayer> layer_;
+    TouchInput touches_;
+    guint refreshSource_ = 0;
 };
 
 }  // namespace desktop
