@@ -3,6 +3,10 @@
 #include "platform/desktop/BridgeScript.h"
 #include "platform/desktop/WebKitCompat.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/TextField.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 
@@ -129,7 +133,28 @@ void WebKitWebViewEngine::receiveBridgeMessage(JSCValue* value) {
         platform::log("Refused a page call that did not come through the bridge script");
         return;
     }
-    if (delegate()) delegate()->engineDidReceiveBridgeMessage(message->substr(bridgeToken_.size()), url());
+    std::string payload = message->substr(bridgeToken_.size());
+    if (payload.starts_with("{")) {
+        receiveEditingNotice(payload);
+        return;
+    }
+    if (delegate()) delegate()->engineDidReceiveBridgeMessage(payload, url());
+}
+
+// The page's editable element took or gave up the focus: the keyboard comes up
+// or goes down, unless a text field of the screen holds it.
+void WebKitWebViewEngine::receiveEditingNotice(const std::string& payload) {
+    nlohmann::json notice = nlohmann::json::parse(payload, nullptr, false);
+    auto editing = notice.is_object() ? notice.find("editing") : notice.end();
+    if (!notice.is_object() || editing == notice.end() || !editing->is_boolean()) {
+        platform::log("Refused a page notice that is not about editing");
+        return;
+    }
+    if (editing->get<bool>()) {
+        ui::Keyboard::shared().show();
+    } else if (!ui::TextField::currentFirstResponder()) {
+        ui::Keyboard::shared().hide();
+    }
 }
 
 gboolean WebKitWebViewEngine::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,

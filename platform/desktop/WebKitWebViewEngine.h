@@ -1,7 +1,9 @@
 #pragma once
 // The web view engine of the desktop host: a WebKitGTK web view with the page
 // bridge injected into its top frame. Every navigation is put to the delegate's
-// navigation rules (with no delegate, every address is allowed).
+// navigation rules (with no delegate, every address is allowed). An editable
+// element of the page taking or giving up the focus brings the keyboard up or
+// down.
 #include "platform/shell/WebViewEngine.h"
 
 #include <webkit2/webkit2.h>
@@ -40,6 +42,7 @@ private:
                                        gpointer self);
 
     void receiveBridgeMessage(JSCValue* value);
+    void receiveEditingNotice(const std::string& payload);
     bool decideNavigation(WebKitNavigationPolicyDecision* decision);
     bool allowsNavigation(const platform::Url& url) const;
 

@@ -79,6 +79,47 @@
         }
     }
 
+    // The host brings its keyboard up while an editable element of the page
+    // holds the focus, as a phone does; only the injected script can say so.
+    var textInputTypes = { text: true, search: true, url: true, tel: true, email: true, password: true,
+        number: true, date: true, "datetime-local": true, month: true, time: true, week: true };
+
+    function isEditable(element) {
+        if (!element || element.nodeType !== 1) {
+            return false;
+        }
+        if (element.isContentEditable) {
+            return true;
+        }
+        var name = element.localName;
+        if (name !== "input" && name !== "textarea") {
+            return false;
+        }
+        if (element.disabled || element.readOnly) {
+            return false;
+        }
+        return name === "textarea" || hasOwn.call(textInputTypes, element.type);
+    }
+
+    function postEditing(editing) {
+        if (channel) {
+            channel.postMessage(token + stringify({ editing: editing }));
+        }
+    }
+
+    // Capturing on window runs before any listener of the page's own.
+    window.addEventListener("focusin", function (event) {
+        if (isEditable(event.target)) {
+            postEditing(true);
+        }
+    }, true);
+    // Moving from one editable element to another keeps the keyboard up.
+    window.addEventListener("focusout", function (event) {
+        if (isEditable(event.target) && !isEditable(event.relatedTarget)) {
+            postEditing(false);
+        }
+    }, true);
+
     var fendaro = Object.freeze({
         exec: exec,
         nativeCallback: nativeCallback,

@@ -3,6 +3,10 @@
 #include "platform/desktop/WebKitWebViewEngine.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
 #include "platform/foundation/UrlLoading.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestSupport.h"
@@ -319,6 +323,74 @@ TEST_F(WebKitEngineTest, EndEditingTakesTheFocusFromTheFocusedField) {
     ASSERT_EQ(evaluateJson("document.activeElement.id"), "field");
     engine_->endEditing();
     EXPECT_EQ(evaluateJson("document.activeElement === document.body"), true);
+}
+
+// Records the keyboard's will-show and will-hide notifications as "show" and "hide".
+class KeyboardRecorder {
+public:
+    KeyboardRecorder() {
+        ui::Keyboard::shared().reset();
+        auto& center = platform::NotificationCenter::defaultCenter();
+        center.addObserver(this, ui::kKeyboardWillShowNotification, [this](auto&) { events.push_back("show"); });
+        center.addObserver(this, ui::kKeyboardWillHideNotification, [this](auto&) { events.push_back("hide"); });
+    }
+    ~KeyboardRecorder() {
+        platform::NotificationCenter::defaultCenter().removeObserver(this);
+        ui::Keyboard::shared().reset();
+    }
+    std::vector<std::string> events;
+};
+
+// Focus moves in the page by script; each move is followed by a page call, so
+// once that call has arrived, the editing notices before it have too.
+TEST_F(WebKitEngineTest, EditableElementsOfThePageBringTheKeyboardUpAndDown) {
+    load(writePage("index.html",
+                   "<input id=\"text\"><input id=\"search\" type=\"search\"><input id=\"box\" type=\"checkbox\">"
+                   "<input id=\"fixed\" readonly><textarea id=\"area\"></textarea><button id=\"button\">b</button>"
+                   "<div id=\"editable\" contenteditable=\"true\">e</div>"));
+    struct Step {
+        const char* focus;  // an element id, or "" to leave the focused element
+        std::vector<std::string> expected;
+    };
+    const std::vector<Step> steps = {
+        {"text", {"show"}},
+        {"search", {"show"}},  // from one editable element to another: up again, never down
+        {"", {"hide"}},
+        {"box", {}},
+        {"fixed", {}},
+        {"button", {}},
+        {"area", {"show"}},
+        {"box", {"hide"}},
+        {"editable", {"show"}},
+        {"", {"hide"}},
+    };
+    KeyboardRecorder keyboard;
+    for (const auto& step : steps) {
+        keyboard.events.clear();
+        std::size_t before = delegate_.messages.size();
+        std::string move = *step.focus ? std::string("document.getElementById('") + step.focus + "').focus();"
+                                       : "document.activeElement.blur();";
+        evaluate(move + "fendaro.exec('Echo', 'moved', []);");
+        waitForMessages(before + 1);
+        EXPECT_EQ(keyboard.events, step.expected) << "focus " << step.focus;
+    }
+}
+
+TEST_F(WebKitEngineTest, PageLeavingEditingKeepsTheKeyboardOfAFocusedTextField) {
+    auto window = std::make_shared<ui::Window>(ui::Rect{0, 0, 320, 480});
+    auto field = std::make_shared<ui::TextField>(ui::Rect{0, 0, 100, 30});
+    window->addSubview(field);
+    load(writePage("index.html", "<input id=\"text\">"));
+    evaluate("document.getElementById('text').focus(); fendaro.exec('Echo', 'focused', []);");
+    waitForMessages(1);
+    KeyboardRecorder keyboard;
+    ASSERT_TRUE(field->becomeFirstResponder());
+
+    evaluate("document.activeElement.blur(); fendaro.exec('Echo', 'blurred', []);");
+    waitForMessages(2);
+    EXPECT_EQ(keyboard.events, std::vector<std::string>{"show"});
+    EXPECT_TRUE(ui::Keyboard::shared().isVisible());
+    field->resignFirstResponder();
 }
 
 // The web view keeps its cookies across launches in its own file, which the
