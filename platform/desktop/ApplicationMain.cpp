@@ -144,6 +144,9 @@ int runApplication(int argc, char** argv, std::shared_ptr<ShellAppDelegate> dele
 
     g_source_remove(terminateSource);
     g_source_remove(interruptSource);
+    // A payment under way keeps its plug-in alive in the client's pay callback;
+    // it must go while the notification centre and the shell are still there.
+    desktop::removeDesktopPaymentClients();
     toast::setPresenter({});
     ui::AlertView::setPresenter({});
     ShareClient::setShared(nullptr);

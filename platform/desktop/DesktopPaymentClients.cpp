@@ -61,4 +61,9 @@ void installDesktopPaymentClients() {
     AlipayClient::install(std::make_shared<DesktopAlipayClient>(launcher));
 }
 
+void removeDesktopPaymentClients() {
+    WeChatClient::install(nullptr);
+    AlipayClient::install(nullptr);
+}
+
 }  // namespace desktop

@@ -45,5 +45,8 @@ private:
 
 // Makes both the process-wide clients, opening URLs through GIO.
 void installDesktopPaymentClients();
+// Lets them go, with the callbacks of payments still under way, before the
+// process ends.
+void removeDesktopPaymentClients();
 
 }  // namespace desktop

@@ -18,7 +18,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: fendaro-sandbox-pay [--outcome success|fail|cancel] [--outcome-file FILE] URL\n"
     "  --outcome WORD       pay, fail or cancel without asking\n"
-    "  --outcome-file FILE  read the outcome from FILE, waiting until it holds one\n"
+    "  --outcome-file FILE  read the outcome from FILE, waiting while it is empty\n"
     "Without either, FENDARO_SANDBOX_OUTCOME and FENDARO_SANDBOX_OUTCOME_FILE are used\n"
     "in the same way; otherwise a dialog asks. FENDARO_WECHATPAYMERCHANTKEY, when set,\n"
     "checks the signature of WeChat pay requests.\n";
@@ -59,19 +59,16 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     return options;
 }
 
-std::optional<std::string> firstWordOf(const std::string& path) {
-    std::ifstream file(path);
-    std::string word;
-    if (file >> word) return word;
-    return std::nullopt;
-}
-
-// A script decides later by writing the file; until then the payment waits,
-// as it would while the user makes up their mind.
+// A script decides later by writing the file; while it is empty the payment
+// waits, as it would while the user makes up their mind. A file that is gone
+// ends the wait with no outcome.
 std::optional<std::string> waitForOutcomeWord(const std::string& path) {
     const auto deadline = std::chrono::steady_clock::now() + kOutcomeFileWait;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (auto word = firstWordOf(path)) return word;
+        std::ifstream file(path);
+        if (!file) return std::nullopt;
+        std::string word;
+        if (file >> word) return word;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return std::nullopt;

@@ -1,0 +1,236 @@
+// Payments as a user makes them on the desktop: the real program on a virtual
+// display and its own D-Bus session, the stand-in shop server, and the sandbox
+// payment program registered as the payment applications' handler in a fresh
+// XDG_DATA_HOME. The sandbox answers by opening the return URL, which starts
+// `fendaro URL`, which hands the URL to the running instance.
+#include "tests/e2e/ChildProcess.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <regex>
+
+using fendaro::test::ChildProcess;
+using fendaro::test::readFile;
+using fendaro::test::TempDir;
+using fendaro::test::writeFile;
+using nlohmann::json;
+using testing::HasSubstr;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kMerchantKey = "e2eMerchantKey0123456789abcdefAB";
+constexpr auto kPaymentDeadline = std::chrono::seconds(60);
+
+// What the page saw: one report per answered pay call, posted to a server of
+// the test; the page starts its next payment once the report is taken.
+class PageReports {
+public:
+    // `afterReport(n)` runs before the n-th report (from 1) is answered.
+    explicit PageReports(std::function<void(std::size_t)> afterReport) : afterReport_(std::move(afterReport)) {
+        server_.server().set_keep_alive_timeout(0);
+        server_.server().Post("/report", [this](const httplib::Request& request, httplib::Response&) {
+            std::size_t count = 0;
+            {
+                std::lock_guard lock(mutex_);
+                reports_.push_back(json::parse(request.body, nullptr, false));
+                count = reports_.size();
+            }
+            afterReport_(count);
+            changed_.notify_all();
+        });
+        server_.start();
+    }
+
+    std::string url() const { return server_.url("/report"); }
+
+    std::vector<json> waitFor(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, kPaymentDeadline, [&] { return reports_.size() >= count; });
+        return reports_;
+    }
+
+    std::vector<json> current() {
+        std::lock_guard lock(mutex_);
+        return reports_;
+    }
+
+private:
+    std::function<void(std::size_t)> afterReport_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<json> reports_;
+    fendaro::test::LocalHttpServer server_;
+};
+
+class PaymentRunTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ChildProcess registration({REGISTER_SCRIPT, FENDARO_BUILD_DIR}, {{"XDG_DATA_HOME", data_.path()}},
+                                  work_ / "register.log");
+        ASSERT_EQ(registration.waitForExit(), 0) << registration.log();
+        startShopServer();
+        fs::copy(FENDARO_PACKAGE, package_, fs::copy_options::recursive);
+        writeFile(fs::path(package_) / "settings.json",
+                  json{{"shopServerBaseUrl", shopBaseUrl_}, {"updateServerUrl", "http://127.0.0.1:9/"}}.dump());
+        writeFile(outcomeFile_, "");
+    }
+
+    void startShopServer() {
+        shop_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{STANDIN_PROGRAM, "--shop-port", "0", "--update-port", "0"},
+            std::map<std::string, std::string>{{"FENDARO_WECHATPAYMERCHANTKEY", kMerchantKey}}, work_ / "shop.log");
+        ASSERT_TRUE(shop_->waitForLog("update archive: ")) << shop_->log();
+        std::smatch match;
+        const std::string log = shop_->log();
+        ASSERT_TRUE(std::regex_search(log, match, std::regex("shop server: (http://127\\.0\\.0\\.1:[0-9]+/)")));
+        shopBaseUrl_ = match[1];
+    }
+
+    // The start page pays each step in turn and reports every answer.
+    void writePage(const json& steps) {
+        writeFile(fs::path(package_) / "www" / "index.html",
+                  "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><script>"
+                  "var steps = " + steps.dump() + ";"
+                  "function report(entry) {"
+                  "  return fetch(" + json(reports_.url()).dump() + ","
+                  "    {method: 'POST', mode: 'no-cors', body: JSON.stringify(entry)}); }"
+                  "function pay(step) { return new Promise(function (resolve) {"
+                  "  function answer(status) { return function (message) {"
+                  "    resolve({order: step.args[0], status: status, message: message === undefined ? null : message});"
+                  "  }; }"
+                  "  fendaro.exec(step.service, 'pay', step.args, answer('OK'), answer('Error')); }); }"
+                  "(async function () { for (const step of steps) { await report(await pay(step)); } })();"
+                  "</script></body></html>");
+        // A fresh web-content cache, seeded from this page.
+        fs::remove_all(fs::path(home_.path()) / "Library" / "Caches" / "www");
+    }
+
+    void setOutcome(const std::string& word) { writeFile(outcomeFile_, word); }
+
+    std::unique_ptr<ChildProcess> startApplication(const std::string& logName) {
+        return std::make_unique<ChildProcess>(
+            std::vector<std::string>{FENDARO_PROGRAM, "--bundle", package_},
+            std::map<std::string, std::string>{{"FENDARO_HOME", home_.path()},
+                                               {"XDG_DATA_HOME", data_.path()},
+                                               {"XDG_CONFIG_HOME", config_.path()},
+                                               {"FENDARO_WECHATPAYMERCHANTKEY", kMerchantKey},
+                                               {"FENDARO_SANDBOX_OUTCOME_FILE", outcomeFile_},
+                                               {"NO_AT_BRIDGE", "1"}},
+            work_ / logName);
+    }
+
+    TempDir home_{"fendaro-pay-home"};
+    TempDir data_{"fendaro-pay-data"};
+    TempDir config_{"fendaro-pay-config"};
+    TempDir work_{"fendaro-pay-work"};
+    std::string package_ = work_ / "package";
+    std::string outcomeFile_ = work_ / "outcome";
+    std::string shopBaseUrl_;
+    std::unique_ptr<ChildProcess> shop_;
+    // The sandbox reads the next outcome once the page has reported the last answer.
+    std::vector<std::string> outcomes_;
+    PageReports reports_{[this](std::size_t count) {
+        if (count < outcomes_.size()) setOutcome(outcomes_[count]);
+    }};
+};
+
+json payStep(const std::string& service, const json& args) { return {{"service", service}, {"args", args}}; }
+
+json answer(const std::string& order, const std::string& status, const json& message) {
+    return {{"order", order}, {"status", status}, {"message", message}};
+}
+
+TEST_F(PaymentRunTest, WeChatPayAnswersTheCodeThatTheWeChatApplicationReturned) {
+    outcomes_ = {"success", "fail"};
+    setOutcome(outcomes_[0]);
+    writePage(json::array({payStep("WechatPay", {"E2E-W1", "token-1"}), payStep("WechatPay", {"E2E-W2", "token-1"})}));
+    auto app = startApplication("app.log");
+
+    auto reports = reports_.waitFor(2);
+    ASSERT_EQ(reports.size(), 2u) << app->log();
+    EXPECT_EQ(reports[0], answer("E2E-W1", "OK", "0"));
+    EXPECT_EQ(reports[1], answer("E2E-W2", "Error", "-1"));
+    // The sandbox checked the signature against the merchant key: a mismatch would have failed the first payment.
+    EXPECT_THAT(app->log(), HasSubstr("fendaro-sandbox-pay: success, returned to wx0123456789abcdef"));
+    EXPECT_THAT(app->log(), testing::Not(HasSubstr("refused")));
+    EXPECT_EQ(app->terminate(), 0) << app->log();
+}
+
+TEST_F(PaymentRunTest, AlipayAnswersOkOnlyForAPaidOrder) {
+    outcomes_ = {"success", "cancel"};
+    setOutcome(outcomes_[0]);
+    writePage(json::array({payStep("Alipay", {"E2E-A1"}), payStep("Alipay", {"E2E-A2"})}));
+    auto app = startApplication("app.log");
+
+    auto reports = reports_.waitFor(2);
+    ASSERT_EQ(reports.size(), 2u) << app->log();
+    EXPECT_EQ(reports[0], answer("E2E-A1", "OK", nullptr));
+    EXPECT_EQ(reports[1], answer("E2E-A2", "Error", nullptr));
+    EXPECT_THAT(app->log(), HasSubstr("\"resultStatus\":\"6001\""));
+    EXPECT_EQ(app->terminate(), 0) << app->log();
+}
+
+// The application ends while the user is still paying in Alipay; the return
+// reaches the next run, whose Alipay client holds no pay callback: the result
+// goes out as "AlipayReturnCode" to the plug-in, which has no pay call to answer.
+TEST_F(PaymentRunTest, AnAlipayReturnAfterARestartReachesThePluginButNoPage) {
+    json configuration = json::parse(readFile(fs::path(package_) / "config.json"));
+    configuration["plugins"]["Alipay"]["onload"] = true;
+    writeFile(fs::path(package_) / "config.json", configuration.dump());
+    writePage(json::array({payStep("Alipay", json::array({"E2E-A3"}))}));
+    auto first = startApplication("first.log");
+    ASSERT_TRUE(first->waitForLog("fendaro-sandbox-pay: Alipay: order partner=", kPaymentDeadline)) << first->log();
+    EXPECT_EQ(first->terminate(), 0) << first->log();
+
+    writePage(json::array());
+    auto second = startApplication("second.log");
+    ASSERT_TRUE(second->waitForLog("Page loaded: ")) << second->log();
+    setOutcome("success");
+
+    ASSERT_TRUE(second->waitForLog("回调结果resultDic是---", kPaymentDeadline)) << second->log() << first->log();
+    EXPECT_THAT(second->log(), HasSubstr("_____________未处理：FendaroAlipay://safepay/?resultStatus=9000&result="));
+    EXPECT_THAT(second->log(), HasSubstr("\"resultStatus\":\"9000\""));
+    EXPECT_TRUE(reports_.current().empty());
+    EXPECT_EQ(second->terminate(), 0) << second->log();
+}
+
+// `fendaro URL` without the payment roads: the URL reaches the running
+// instance, or starts the application when none runs.
+class UrlOpeningRunTest : public testing::Test {
+protected:
+    std::map<std::string, std::string> environment() const {
+        return {{"FENDARO_HOME", home_.path()}, {"NO_AT_BRIDGE", "1"}};
+    }
+    TempDir home_{"fendaro-open-home"};
+    TempDir work_{"fendaro-open-work"};
+};
+
+TEST_F(UrlOpeningRunTest, ALaterLaunchHandsItsUrlToTheRunningInstanceAndEnds) {
+    ChildProcess app({FENDARO_PROGRAM}, environment(), work_ / "app.log");
+    ASSERT_TRUE(app.waitForLog("Page loaded: ")) << app.log();
+
+    ChildProcess opener({FENDARO_PROGRAM, "wx0123456789abcdef://pay/?ret=-2"}, environment(), work_ / "opener.log");
+    EXPECT_EQ(opener.waitForExit(), 0) << opener.log();
+    EXPECT_TRUE(app.waitForLog("支付返回结果returnCode是:  -2")) << app.log();
+    EXPECT_THAT(app.log(), HasSubstr("_____________返回APP：wx0123456789abcdef://pay/?ret=-2_______________"));
+    EXPECT_THAT(opener.log(), testing::Not(HasSubstr("Page loaded")));
+    EXPECT_EQ(app.terminate(), 0) << app.log();
+}
+
+TEST_F(UrlOpeningRunTest, AFirstLaunchWithAUrlStartsTheApplicationThenRoutesTheUrl) {
+    ChildProcess app({FENDARO_PROGRAM, "FendaroAlipay://safepay/?resultStatus=6001"}, environment(),
+                     work_ / "app.log");
+    ASSERT_TRUE(app.waitForLog("_____________未处理：FendaroAlipay://safepay/?resultStatus=6001")) << app.log();
+    EXPECT_TRUE(app.waitForLog("Page loaded: ")) << app.log();
+    EXPECT_EQ(app.terminate(), 0) << app.log();
+}
+
+}  // namespace
