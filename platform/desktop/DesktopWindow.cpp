@@ -6,7 +6,9 @@
 #include "platform/shell/WebView.h"
 #include "platform/ui/Application.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace desktop {
 namespace {
@@ -14,6 +16,12 @@ namespace {
 // The model changes without telling anyone (page calls, timers): the layer
 // follows it a few times a second, and at once after each routed event.
 constexpr guint kRefreshMilliseconds = 100;
+
+// The windows shown, for the process's one GDK event handler.
+std::vector<DesktopWindow*>& windows() {
+    static std::vector<DesktopWindow*> shown;
+    return shown;
+}
 
 constexpr const char* kToastStyle =
     ".fendaro-toast { background-color: rgba(0, 0, 0, 0.75); color: white; border-radius: 6px;"
@@ -78,14 +86,16 @@ DesktopWindow::DesktopWindow(GtkApplication* application, std::shared_ptr<ui::Wi
     gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay_), layer_->widget(), TRUE);
     gtk_widget_add_events(gtkWindow_, GDK_TOUCH_MASK);
     g_signal_connect(gtkWindow_, "size-allocate", G_CALLBACK(onSizeAllocate), this);
-    g_signal_connect(gtkWindow_, "captured-event", G_CALLBACK(onCapturedEvent), this);
     g_signal_connect_after(gtkWindow_, "set-focus", G_CALLBACK(onSetFocus), this);
     gtk_widget_show_all(gtkWindow_);
+    windows().push_back(this);
+    gdk_event_handler_set(onEvent, nullptr, nullptr);
     layer_->update();
     refreshSource_ = g_timeout_add(kRefreshMilliseconds, onRefresh, this);
 }
 
 DesktopWindow::~DesktopWindow() {
+    std::erase(windows(), this);
     g_source_remove(refreshSource_);
     g_signal_handlers_disconnect_by_data(gtkWindow_, this);
     layer_.reset();
@@ -104,11 +114,16 @@ void DesktopWindow::onSizeAllocate(GtkWidget*, GdkRectangle* allocation, gpointe
     host.layer_->update();
 }
 
-// Every event of the window passes here before it reaches its widget.
-gboolean DesktopWindow::onCapturedEvent(GtkWidget*, GdkEvent* event, gpointer self) {
-    auto& host = *static_cast<DesktopWindow*>(self);
-    if (host.touches_.deliver(event, host.overlay_)) host.layer_->update();
-    return FALSE;
+// Every event of the process passes here before GTK hands it to a widget: the
+// model sees the touches of its window first, and the page gets them after.
+void DesktopWindow::onEvent(GdkEvent* event, gpointer) {
+    GdkWindow* target = event->any.window ? gdk_window_get_toplevel(event->any.window) : nullptr;
+    for (DesktopWindow* host : windows()) {
+        if (!target || gtk_widget_get_window(host->gtkWindow_) != target) continue;
+        if (host->touches_.deliver(event, host->overlay_)) host->layer_->update();
+        break;
+    }
+    gtk_main_do_event(event);
 }
 
 void DesktopWindow::onSetFocus(GtkWindow*, GtkWidget* focus, gpointer self) {

@@ -32,7 +32,7 @@ public:
 
 private:
     static void onSizeAllocate(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
-    static gboolean onCapturedEvent(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static void onEvent(GdkEvent* event, gpointer data);
     static void onSetFocus(GtkWindow* window, GtkWidget* focus, gpointer self);
     static gboolean onRefresh(gpointer self);
 

@@ -3,8 +3,15 @@
 #include "platform/desktop/DesktopWindow.h"
 #include "platform/desktop/WebKitWebViewEngine.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/shell/Toast.h"
 #include "platform/shell/WebView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ProgressView.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/TextField.h"
+#include "tests/desktop/TouchPlayback.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +77,7 @@ protected:
         webView_ = std::make_shared<WebView>(model_->bounds(), engine_);
         webView_->setResizesWithSuperview(true);
         model_->addSubview(webView_);
+        model_->makeKeyAndVisible();
         window_ = std::make_unique<DesktopWindow>(application_, model_, "Fendaro");
     }
 
@@ -104,6 +112,256 @@ TEST_F(DesktopWindowTest, ToastLiesOverTheWindowForItsTime) {
     window_->showToast("正在下载 50%");
     EXPECT_EQ(labelTexts(overlay()), std::vector<std::string>{"正在下载 50%"});
     ASSERT_TRUE(pumpUntil([&] { return labelTexts(overlay()).empty(); }, std::chrono::seconds(10)));
+}
+
+TEST_F(DesktopWindowTest, NewerToastTakesThePlaceOfOneStillShowingNearTheBottomOfItsView) {
+    auto lower = std::make_shared<ui::View>(ui::Rect{20, 300, 200, 100});
+    model_->addSubview(lower);
+    window_->showToast(webView_, "开始更新");
+    window_->showToast(lower, "正在更新37%");
+    ASSERT_EQ(labelTexts(overlay()), std::vector<std::string>{"正在更新37%"});
+
+    GtkWidget* toast = childrenOf(overlay()).back();
+    ASSERT_TRUE(pumpUntil([&] {
+        return gtk_widget_get_allocated_width(overlay()) == 375 && gtk_widget_get_allocated_height(toast) > 1;
+    }));
+    // The label's box, its own margin below it included, ends at the view's bottom edge.
+    int x = 0, y = 0;
+    ASSERT_TRUE(gtk_widget_translate_coordinates(toast, overlay(), 0, 0, &x, &y));
+    EXPECT_EQ(y + gtk_widget_get_allocated_height(toast), 400);
+    EXPECT_NEAR(x + gtk_widget_get_allocated_width(toast) / 2.0, 20 + 200 / 2.0, 1);
+}
+
+// An address bar as the main screen builds it: a translucent overlay over the
+// page, a white bar along its top and a field on the bar.
+struct AddressBar {
+    std::shared_ptr<ui::View> overlay = std::make_shared<ui::View>(ui::Rect{0, 0, 375, 667});
+    std::shared_ptr<ui::View> bar = std::make_shared<ui::View>(ui::Rect{0, 0, 375, 64});
+    std::shared_ptr<ui::TextField> field = std::make_shared<ui::TextField>(ui::Rect{10, 25, 355, 34});
+
+    AddressBar() {
+        overlay->setBackgroundColor(ui::Color::black().withAlpha(0.7));
+        bar->setBackgroundColor(ui::Color::white());
+        field->setBackgroundColor(ui::Color::lightGray());
+        field->setBorderStyle(ui::TextBorderStyle::RoundedRect);
+        bar->addSubview(field);
+        overlay->addSubview(bar);
+    }
+};
+
+class ReturnRecorder : public ui::TextFieldDelegate {
+public:
+    std::vector<std::string> returned;
+    bool textFieldShouldReturn(ui::TextField& field) override {
+        returned.push_back(field.text());
+        return true;
+    }
+};
+
+class KeyboardRecorder {
+public:
+    KeyboardRecorder() {
+        auto& center = platform::NotificationCenter::defaultCenter();
+        center.addObserver(this, ui::kKeyboardWillShowNotification, [this](auto&) { events.push_back("show"); });
+        center.addObserver(this, ui::kKeyboardWillHideNotification, [this](auto&) { events.push_back("hide"); });
+    }
+    ~KeyboardRecorder() {
+        platform::NotificationCenter::defaultCenter().removeObserver(this);
+        ui::Keyboard::shared().reset();
+    }
+    std::vector<std::string> events;
+};
+
+GdkRectangle allocationOf(GtkWidget* widget) {
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(widget, &allocation);
+    return allocation;
+}
+
+bool isAt(GtkWidget* widget, GdkRectangle expected) {
+    GdkRectangle actual = allocationOf(widget);
+    return gtk_widget_get_visible(widget) && actual.x == expected.x && actual.y == expected.y &&
+           actual.width == expected.width && actual.height == expected.height;
+}
+
+TEST_F(DesktopWindowTest, ModelViewsOverThePageAreMirroredAtTheirFramesAndFollowHiding) {
+    auto behindPage = std::make_shared<ui::View>(ui::Rect{0, 0, 100, 100});
+    model_->insertSubviewAtBack(behindPage);
+    AddressBar address;
+    address.field->setText("http://127.0.0.1/index.html");
+    model_->addSubview(address.overlay);
+    auto& layer = window_->modelLayer();
+    layer.update();
+
+    EXPECT_EQ(layer.widgetFor(*behindPage), nullptr);
+    EXPECT_EQ(layer.widgetFor(*webView_), nullptr);
+    GtkWidget* overlayWidget = layer.widgetFor(*address.overlay);
+    GtkWidget* barWidget = layer.widgetFor(*address.bar);
+    GtkWidget* entry = layer.widgetFor(*address.field);
+    ASSERT_TRUE(overlayWidget && barWidget && entry);
+    ASSERT_TRUE(GTK_IS_ENTRY(entry));
+    ASSERT_TRUE(pumpUntil([&] {
+        return isAt(overlayWidget, {0, 0, 375, 667}) && isAt(barWidget, {0, 0, 375, 64}) &&
+               isAt(entry, {10, 25, 355, 34});
+    })) << allocationOf(entry).x << "," << allocationOf(entry).y << " " << allocationOf(entry).width << "x"
+        << allocationOf(entry).height;
+    EXPECT_EQ(gtk_entry_get_text(GTK_ENTRY(entry)), address.field->text());
+
+    address.overlay->setHidden(true);
+    layer.update();
+    for (GtkWidget* widget : {overlayWidget, barWidget, entry}) EXPECT_FALSE(gtk_widget_is_visible(widget));
+    address.overlay->setHidden(false);
+    layer.update();
+    EXPECT_EQ(layer.widgetFor(*address.field), entry) << "the same entry comes back";
+    EXPECT_TRUE(gtk_widget_is_visible(entry));
+}
+
+TEST_F(DesktopWindowTest, TextFieldAndEntryKeepTheirTextFocusAndKeyboardInStep) {
+    AddressBar address;
+    auto delegate = std::make_shared<ReturnRecorder>();
+    address.field->setDelegate(delegate);
+    address.field->setText("http://old/");
+    model_->addSubview(address.overlay);
+    auto& layer = window_->modelLayer();
+    layer.update();
+    GtkWidget* entry = layer.widgetFor(*address.field);
+    ASSERT_NE(entry, nullptr);
+    KeyboardRecorder keyboard;
+
+    address.field->selectAll(nullptr);
+    ASSERT_TRUE(address.field->becomeFirstResponder());
+    layer.update();
+    EXPECT_EQ(gtk_window_get_focus(window_->gtkWindow()), entry);
+    int start = 0, end = 0;
+    EXPECT_TRUE(gtk_editable_get_selection_bounds(GTK_EDITABLE(entry), &start, &end));
+    EXPECT_EQ(end - start, static_cast<int>(address.field->text().size()));
+
+    gtk_entry_set_text(GTK_ENTRY(entry), "example.org/shop");
+    EXPECT_EQ(address.field->text(), "example.org/shop");
+    gtk_widget_activate(entry);
+    EXPECT_EQ(delegate->returned, std::vector<std::string>{"example.org/shop"});
+
+    gtk_widget_grab_focus(engine_->widget());
+    EXPECT_FALSE(address.field->isFirstResponder());
+    EXPECT_EQ(keyboard.events, (std::vector<std::string>{"show", "hide"}));
+
+    // The user puts the focus back into the field.
+    gtk_widget_grab_focus(entry);
+    EXPECT_TRUE(address.field->isFirstResponder());
+    // The model gives it up: the focus goes back to the page.
+    address.field->resignFirstResponder();
+    layer.update();
+    EXPECT_EQ(gtk_window_get_focus(window_->gtkWindow()), engine_->widget());
+    EXPECT_EQ(keyboard.events, (std::vector<std::string>{"show", "hide", "show", "hide"}));
+}
+
+struct TapCounter {
+    std::shared_ptr<int> count = std::make_shared<int>(0);
+    std::shared_ptr<ui::TapGestureRecognizer> recognizer;
+    ui::Point location;
+
+    TapCounter(const std::shared_ptr<ui::View>& view, unsigned long fingers, long taps) {
+        recognizer = std::make_shared<ui::TapGestureRecognizer>(count, [this, view](ui::GestureRecognizer& fired) {
+            ++*count;
+            location = fired.locationInView(*view);
+        });
+        recognizer->setNumberOfTouchesRequired(fingers);
+        recognizer->setNumberOfTapsRequired(taps);
+        recognizer->setCancelsTouchesInView(false);
+        view->addGestureRecognizer(recognizer);
+    }
+};
+
+// Touches reach the model's recognisers through its hit-testing: on the page
+// while nothing lies over it, on the overlay once it is shown.
+TEST_F(DesktopWindowTest, TouchesAndClicksReachTheRecognisersOfTheViewUnderThem) {
+    TapCounter reload(webView_, 4, 2);
+    TapCounter addressBar(webView_, 3, 3);
+    AddressBar address;
+    TapCounter close(address.overlay, 1, 1);
+    ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(window_->gtkWindow())); }));
+
+    fendaro::test::playTaps(window_->gtkWindow(), 3, 3, 180, 300);
+    EXPECT_EQ(*addressBar.count, 1);
+    EXPECT_EQ(*reload.count, 0);
+    fendaro::test::playTaps(window_->gtkWindow(), 4, 2, 180, 300);
+    EXPECT_EQ(*reload.count, 1);
+    EXPECT_EQ(*addressBar.count, 1);
+    fendaro::test::playTaps(window_->gtkWindow(), 3, 2, 180, 300);
+    EXPECT_EQ(*addressBar.count, 1) << "two taps are not three";
+
+    model_->addSubview(address.overlay);
+    window_->modelLayer().update();
+    fendaro::test::playClick(window_->gtkWindow(), 100, 400);
+    EXPECT_EQ(*close.count, 1);
+    EXPECT_NEAR(close.location.y, 400, 1);
+    fendaro::test::playTaps(window_->gtkWindow(), 3, 3, 180, 300);
+    EXPECT_EQ(*addressBar.count, 1) << "the overlay takes the page's touches";
+}
+
+// A drawn view painted into an image: ARGB32 pixels, premultiplied.
+struct Pixel {
+    int alpha, red, green, blue;
+    bool operator==(const Pixel&) const = default;
+};
+
+Pixel pixelAt(cairo_surface_t* surface, int x, int y) {
+    cairo_surface_flush(surface);
+    auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                       y * cairo_image_surface_get_stride(surface));
+    std::uint32_t argb = row[x];
+    return {static_cast<int>(argb >> 24), static_cast<int>((argb >> 16) & 0xff),
+            static_cast<int>((argb >> 8) & 0xff), static_cast<int>(argb & 0xff)};
+}
+
+TEST_F(DesktopWindowTest, DrawnViewsShowTheirBackgroundCornersBorderAndProgress) {
+    auto dim = std::make_shared<ui::View>(ui::Rect{0, 0, 375, 667});
+    dim->setBackgroundColor(ui::Color::black().withAlpha(0.7));
+    auto panel = std::make_shared<ui::View>(ui::Rect{77, 283, 220, 100});
+    panel->setBackgroundColor(ui::Color::white());
+    panel->layer().cornerRadius = 15;
+    panel->layer().borderWidth = 1;
+    panel->layer().borderColor = ui::Color::black();
+    auto progress = std::make_shared<ui::ProgressView>(ui::Rect{10, 60, 200, 20});
+    progress->setProgress(0.5f);
+    auto hiddenText = std::make_shared<ui::Label>(ui::Rect{10, 70, 200, 20});
+    hiddenText->setText("37%");
+    hiddenText->setTextColor(ui::Color::clear());
+    panel->addSubview(progress);
+    panel->addSubview(hiddenText);
+    model_->addSubview(dim);
+    model_->addSubview(panel);
+    auto& layer = window_->modelLayer();
+    layer.update();
+    ASSERT_TRUE(pumpUntil([&] { return isAt(layer.widgetFor(*progress), {87, 343, 200, 20}); }));
+
+    struct Probe {
+        const char* what;
+        const ui::View& view;
+        int x, y;
+        Pixel expected;
+    };
+    const std::vector<Probe> probes = {
+        {"the dim view's translucent black", *dim, 5, 5, {179, 0, 0, 0}},
+        {"the panel's white inside", *panel, 110, 50, {255, 255, 255, 255}},
+        {"nothing outside a curved corner", *panel, 1, 1, {0, 0, 0, 0}},
+        {"the border along an edge", *panel, 110, 0, {255, 0, 0, 0}},
+        {"the progress made", *progress, 50, 10, {255, 0, 122, 255}},
+        {"the progress still to come", *progress, 150, 10, {255, 181, 181, 181}},
+        {"text in a clear colour", *hiddenText, 100, 10, {0, 0, 0, 0}},
+    };
+    for (const auto& probe : probes) {
+        GtkWidget* widget = layer.widgetFor(probe.view);
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, gtk_widget_get_allocated_width(widget),
+                                                              gtk_widget_get_allocated_height(widget));
+        cairo_t* cr = cairo_create(surface);
+        gtk_widget_draw(widget, cr);
+        cairo_destroy(cr);
+        Pixel actual = pixelAt(surface, probe.x, probe.y);
+        EXPECT_EQ(actual, probe.expected) << probe.what << ": " << actual.alpha << " " << actual.red << " "
+                                          << actual.green << " " << actual.blue;
+        cairo_surface_destroy(surface);
+    }
 }
 
 TEST_F(DesktopWindowTest, AlertIsADialogWhoseOnlyAnswerTapsItsButton) {
