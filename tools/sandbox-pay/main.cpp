@@ -116,6 +116,9 @@ int main(int argc, char** argv) {
     const auto& request = std::get<sandboxpay::PayRequest>(read);
     std::cerr << "fendaro-sandbox-pay: " << request.summary << std::endl;
     if (request.refusal) std::cerr << "fendaro-sandbox-pay: refused: " << *request.refusal << std::endl;
+    if (request.service == sandboxpay::PayRequest::Service::WeChat && !merchantKey) {
+        std::cerr << "fendaro-sandbox-pay: signature not checked: FENDARO_WECHATPAYMERCHANTKEY is not set" << std::endl;
+    }
     const auto outcome = chooseOutcome(*options, request);
     if (!outcome) {
         std::cerr << "fendaro-sandbox-pay: no outcome (success, fail or cancel) was given\n";
