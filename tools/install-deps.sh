@@ -7,7 +7,7 @@ packages=(
   libminizip-dev zlib1g-dev libcurl4-openssl-dev nlohmann-json3-dev
   libglib2.0-dev libplist-dev libwebkit2gtk-4.1-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
-  xvfb xauth dbus dbus-x11 imagemagick unzip python3 desktop-file-utils
+  xvfb xauth dbus dbus-x11 imagemagick xdotool unzip python3 desktop-file-utils
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

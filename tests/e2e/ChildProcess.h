@@ -18,6 +18,7 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    pid_t pid() const { return pid_; }
     std::string log() const;
     // Polls the log until it holds `text` or the process ends or time runs out.
     bool waitForLog(const std::string& text, std::chrono::milliseconds deadline = std::chrono::seconds(30)) const;
