@@ -1,0 +1,1 @@
+window.fendaroContentVersion = "1.0.0";
