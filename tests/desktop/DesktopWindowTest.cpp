@@ -1,5 +1,6 @@
 // The UI model's window on the desktop: the web view fills a GTK window that
 // follows its size, toasts lie over it for their time, alerts are dialogs.
+#include "Plugins/update/dravoDownloadViewController.h"
 #include "platform/desktop/DesktopWindow.h"
 #include "platform/desktop/WebKitWebViewEngine.h"
 #include "platform/foundation/MainQueue.h"
@@ -362,6 +363,30 @@ TEST_F(DesktopWindowTest, DrawnViewsShowTheirBackgroundCornersBorderAndProgress)
                                           << actual.green << " " << actual.blue;
         cairo_surface_destroy(surface);
     }
+}
+
+// The update progress popup as the update plug-in's class places it: on the
+// view of the controller on screen, which holds the page.
+TEST_F(DesktopWindowTest, ProgressPopupIsDrawnCentredOverThePageWhileShown) {
+    auto controller = std::make_shared<ui::ViewController>();
+    webView_->removeFromSuperview();
+    controller->view()->addSubview(webView_);
+    model_->setRootViewController(controller);
+    auto popup = std::make_shared<dravoDownloadViewController>();
+    auto& layer = window_->modelLayer();
+
+    popup->show();
+    layer.update();
+    GtkWidget* panel = layer.widgetFor(*popup->view());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NE(layer.widgetFor(*popup->myPregress()), nullptr);
+    EXPECT_EQ(layer.widgetFor(*controller->view()), nullptr) << "the page covers the view that holds it";
+    ASSERT_TRUE(pumpUntil([&] { return isAt(panel, {78, 284, 220, 100}); }))
+        << allocationOf(panel).x << "," << allocationOf(panel).y;
+
+    popup->hide();
+    layer.update();
+    EXPECT_EQ(layer.widgetFor(*popup->view()), nullptr);
 }
 
 TEST_F(DesktopWindowTest, AlertIsADialogWhoseOnlyAnswerTapsItsButton) {
