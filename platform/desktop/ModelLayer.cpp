@@ -46,7 +46,9 @@ std::string entryCss(const ui::TextField& field) {
            " }";
 }
 
-void setColor(cairo_t* cr, ui::Color color) { cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha); }
+void setColor(cairo_t* cr, ui::Color color) {
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+}
 
 void roundedRect(cairo_t* cr, double x, double y, double width, double height, double radius) {
     radius = std::min({radius, width / 2, height / 2});

@@ -262,10 +262,12 @@ struct TapCounter {
     ui::Point location;
 
     TapCounter(const std::shared_ptr<ui::View>& view, unsigned long fingers, long taps) {
-        recognizer = std::make_shared<ui::TapGestureRecognizer>(count, [this, view](ui::GestureRecognizer& fired) {
+        // The view holds the recogniser: its action must not hold the view.
+        auto action = [this, held = view.get()](ui::GestureRecognizer& fired) {
             ++*count;
-            location = fired.locationInView(*view);
-        });
+            location = fired.locationInView(*held);
+        };
+        recognizer = std::make_shared<ui::TapGestureRecognizer>(count, action);
         recognizer->setNumberOfTouchesRequired(fingers);
         recognizer->setNumberOfTapsRequired(taps);
         recognizer->setCancelsTouchesInView(false);
@@ -353,8 +355,8 @@ TEST_F(DesktopWindowTest, DrawnViewsShowTheirBackgroundCornersBorderAndProgress)
     };
     for (const auto& probe : probes) {
         GtkWidget* widget = layer.widgetFor(probe.view);
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, gtk_widget_get_allocated_width(widget),
-                                                              gtk_widget_get_allocated_height(widget));
+        cairo_surface_t* surface = cairo_image_surface_create(
+            CAIRO_FORMAT_ARGB32, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
         cairo_t* cr = cairo_create(surface);
         gtk_widget_draw(widget, cr);
         cairo_destroy(cr);

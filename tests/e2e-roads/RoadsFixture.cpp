@@ -63,8 +63,9 @@ CommandResult run(const std::vector<std::string>& arguments) {
     gchar* output = nullptr;
     gint waitStatus = 0;
     CommandResult result;
-    if (g_spawn_sync(nullptr, argv.data(), environment, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
-                     nullptr, &output, nullptr, &waitStatus, nullptr)) {
+    auto flags = GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL);
+    if (g_spawn_sync(nullptr, argv.data(), environment, flags, nullptr, nullptr, &output, nullptr, &waitStatus,
+                     nullptr)) {
         result.status = g_spawn_check_wait_status(waitStatus, nullptr) ? 0 : 1;
         result.output = output ? output : "";
     }

@@ -174,8 +174,8 @@ TEST_F(RoadsTest, FocusedInputBringsTheKeyboardEventsToThePage) {
     std::vector<std::string> windows = visibleWindowsOf(app->pid());
     ASSERT_EQ(windows.size(), 1u) << app->log();
     auto eventsSeen = [&](std::size_t count) {
-        return reportsWith(reports_.waitUntil([&](const Reports& r) { return reportsWith(r, "event").size() >= count; }),
-                           "event");
+        auto enough = [&](const Reports& r) { return reportsWith(r, "event").size() >= count; };
+        return reportsWith(reports_.waitUntil(enough), "event");
     };
 
     clickAt(windows[0], 100, 50);
