@@ -116,11 +116,14 @@ void DesktopWindow::onSizeAllocate(GtkWidget*, GdkRectangle* allocation, gpointe
 
 // Every event of the process passes here before GTK hands it to a widget: the
 // model sees the touches of its window first, and the page gets them after.
+// While a modal dialog (an alert) holds the input, neither gets them.
 void DesktopWindow::onEvent(GdkEvent* event, gpointer) {
     GdkWindow* target = event->any.window ? gdk_window_get_toplevel(event->any.window) : nullptr;
+    GtkWidget* grab = gtk_grab_get_current();
     for (DesktopWindow* host : windows()) {
         if (!target || gtk_widget_get_window(host->gtkWindow_) != target) continue;
-        if (host->touches_.deliver(event, host->overlay_)) host->layer_->update();
+        bool blocked = grab && gtk_widget_get_toplevel(grab) != host->gtkWindow_;
+        if (!blocked && host->touches_.deliver(event, host->overlay_)) host->layer_->update();
         break;
     }
     gtk_main_do_event(event);

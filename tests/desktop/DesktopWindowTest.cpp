@@ -302,6 +302,21 @@ TEST_F(DesktopWindowTest, TouchesAndClicksReachTheRecognisersOfTheViewUnderThem)
     EXPECT_EQ(*addressBar.count, 1) << "the overlay takes the page's touches";
 }
 
+TEST_F(DesktopWindowTest, ModalAlertKeepsTheScreensTouchesAway) {
+    TapCounter addressBar(webView_, 3, 3);
+    ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(window_->gtkWindow())); }));
+    auto alert = std::make_shared<ui::AlertView>("恭喜", "更新成功,请重新启动APP!", std::weak_ptr<ui::AlertViewDelegate>(),
+                                                 "确认");
+    alert->show();
+    window_->showAlert(alert);
+
+    fendaro::test::playTaps(window_->gtkWindow(), 3, 3, 180, 300);
+    EXPECT_EQ(*addressBar.count, 0);
+    gtk_dialog_response(GTK_DIALOG(findDialog()), 0);
+    fendaro::test::playTaps(window_->gtkWindow(), 3, 3, 180, 300);
+    EXPECT_EQ(*addressBar.count, 1);
+}
+
 // A drawn view painted into an image: ARGB32 pixels, premultiplied.
 struct Pixel {
     int alpha, red, green, blue;
