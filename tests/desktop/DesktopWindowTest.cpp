@@ -305,8 +305,8 @@ TEST_F(DesktopWindowTest, TouchesAndClicksReachTheRecognisersOfTheViewUnderThem)
 TEST_F(DesktopWindowTest, ModalAlertKeepsTheScreensTouchesAway) {
     TapCounter addressBar(webView_, 3, 3);
     ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(window_->gtkWindow())); }));
-    auto alert = std::make_shared<ui::AlertView>("恭喜", "更新成功,请重新启动APP!", std::weak_ptr<ui::AlertViewDelegate>(),
-                                                 "确认");
+    auto alert = std::make_shared<ui::AlertView>("恭喜", "更新成功,请重新启动APP!",
+                                                 std::weak_ptr<ui::AlertViewDelegate>(), "确认");
     alert->show();
     window_->showAlert(alert);
 
