@@ -104,6 +104,16 @@ void clickAt(const std::string& window, int x, int y) {
     run({"xdotool", "mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
 }
 
+void clickBottomMiddle(const std::string& window, int stripHeight) {
+    std::istringstream shell(run({"xdotool", "getwindowgeometry", "--shell", window}).output);
+    int width = 0, height = 0;
+    for (std::string line; std::getline(shell, line);) {
+        if (line.starts_with("WIDTH=")) width = std::stoi(line.substr(6));
+        if (line.starts_with("HEIGHT=")) height = std::stoi(line.substr(7));
+    }
+    clickAt(window, width / 2, height - stripHeight / 2);
+}
+
 // Without a window manager the focus is given straight to the window.
 void pressKeys(const std::string& window, const std::vector<std::string>& keys) {
     std::vector<std::string> command{"xdotool", "windowfocus", "--sync", window, "key", "--clearmodifiers"};

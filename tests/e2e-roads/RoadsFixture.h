@@ -61,6 +61,8 @@ std::string windowName(const std::string& window);
 std::optional<std::string> waitForWindow(pid_t pid, const std::string& namePart, const std::string& except = "");
 // Real input through the X server (XTest), as a user's mouse and keyboard.
 void clickAt(const std::string& window, int x, int y);
+// A click in the middle of the window's bottom strip, where a dialog's buttons lie.
+void clickBottomMiddle(const std::string& window, int stripHeight);
 void pressKeys(const std::string& window, const std::vector<std::string>& keys);
 void typeText(const std::string& window, const std::string& text);
 

@@ -99,7 +99,7 @@ TEST_F(UpdateRoadsTest, DownloadedUpdateIsInstalledAndItsAlertRestartsTheApplica
 
     std::optional<std::string> alert = waitForWindow(app->pid(), "恭喜");
     ASSERT_TRUE(alert) << app->log();
-    pressKeys(*alert, {"Return"});
+    clickBottomMiddle(*alert, 24);
     EXPECT_EQ(app->waitForExit(), 0) << app->log();
 
     auto restarted = startApplication("second.log");
