@@ -111,9 +111,13 @@ fi
 
 tools/install-deps.sh
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build_dir" --target fendaro fendaro-standin-server -j "$(nproc)"
+cmake --build "$build_dir" -j "$(nproc)" --target fendaro fendaro-standin-server \
+  fendaro-sandbox-pay fendaro_desktop_entry fendaro_sandbox_pay_entry
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  # Payments leave and come back by URL: the application and the sandbox
+  # payment program must be this user's handlers of their schemes.
+  tools/register-url-handlers.sh "$build_dir"
   start_standin "$@"
   status=0
   "$program" "$@" || status=$?
