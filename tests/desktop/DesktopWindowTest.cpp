@@ -13,6 +13,7 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextField.h"
 #include "tests/desktop/TouchPlayback.h"
+#include "tests/desktop/KeyboardRecorder.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 
 using desktop::DesktopWindow;
 using platform::mainqueue::pumpUntil;
+using fendaro::test::KeyboardRecorder;
 
 namespace {
 
@@ -157,20 +159,6 @@ public:
         returned.push_back(field.text());
         return true;
     }
-};
-
-class KeyboardRecorder {
-public:
-    KeyboardRecorder() {
-        auto& center = platform::NotificationCenter::defaultCenter();
-        center.addObserver(this, ui::kKeyboardWillShowNotification, [this](auto&) { events.push_back("show"); });
-        center.addObserver(this, ui::kKeyboardWillHideNotification, [this](auto&) { events.push_back("hide"); });
-    }
-    ~KeyboardRecorder() {
-        platform::NotificationCenter::defaultCenter().removeObserver(this);
-        ui::Keyboard::shared().reset();
-    }
-    std::vector<std::string> events;
 };
 
 GdkRectangle allocationOf(GtkWidget* widget) {

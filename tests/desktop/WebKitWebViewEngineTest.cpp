@@ -9,6 +9,7 @@
 #include "platform/ui/Window.h"
 #include "platform/foundation/UrlLoading.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/desktop/KeyboardRecorder.h"
 #include "tests/support/TestSupport.h"
 
 #include <gmock/gmock.h>
@@ -25,6 +26,7 @@ using nlohmann::json;
 using platform::mainqueue::pumpFor;
 using platform::mainqueue::pumpUntil;
 using namespace std::chrono_literals;
+using fendaro::test::KeyboardRecorder;
 
 namespace {
 
@@ -326,21 +328,6 @@ TEST_F(WebKitEngineTest, EndEditingTakesTheFocusFromTheFocusedField) {
 }
 
 // Records the keyboard's will-show and will-hide notifications as "show" and "hide".
-class KeyboardRecorder {
-public:
-    KeyboardRecorder() {
-        ui::Keyboard::shared().reset();
-        auto& center = platform::NotificationCenter::defaultCenter();
-        center.addObserver(this, ui::kKeyboardWillShowNotification, [this](auto&) { events.push_back("show"); });
-        center.addObserver(this, ui::kKeyboardWillHideNotification, [this](auto&) { events.push_back("hide"); });
-    }
-    ~KeyboardRecorder() {
-        platform::NotificationCenter::defaultCenter().removeObserver(this);
-        ui::Keyboard::shared().reset();
-    }
-    std::vector<std::string> events;
-};
-
 // Focus moves in the page by script; each move is followed by a page call, so
 // once that call has arrived, the editing notices before it have too.
 TEST_F(WebKitEngineTest, EditableElementsOfThePageBringTheKeyboardUpAndDown) {
