@@ -1,5 +1,5 @@
 #pragma once
-// Desktop entries (freedesktop.org Desktop Entry Specification) that declare
+// Desktop entries (the freedesktop.org desktop entry format) that declare
 // the application, and the sandbox payment program, as the handlers of their
 // URL schemes, so that opening a URL of such a scheme starts `fendaro URL`.
 #include "platform/foundation/Bundle.h"
