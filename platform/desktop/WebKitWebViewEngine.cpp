@@ -110,7 +110,7 @@ bool WebKitWebViewEngine::allowsNavigation(const platform::Url& url) const {
 
 std::optional<platform::Url> WebKitWebViewEngine::url() const {
     const gchar* uri = webkit_web_view_get_uri(view_);
-    return uri ? platform::Url::fromString(uri) : std::nullopt;
+    return uri ? platform::Url::fromBrowserString(uri) : std::nullopt;
 }
 
 void WebKitWebViewEngine::reload() { webkit_web_view_reload(view_); }
@@ -176,7 +176,7 @@ bool WebKitWebViewEngine::decideNavigation(WebKitNavigationPolicyDecision* decis
     std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     if (uri == "about:blank" || uri == "about:srcdoc") return true;
     if (nativeHtmlBase_ && uri == *nativeHtmlBase_) return true;
-    std::optional<platform::Url> url = platform::Url::fromString(uri);
+    std::optional<platform::Url> url = platform::Url::fromBrowserString(uri);
     if (url && allowsNavigation(*url)) return true;
     platform::log("Refused to load " + withoutQuery(uri));
     return false;

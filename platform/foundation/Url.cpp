@@ -7,7 +7,10 @@ namespace platform {
 
 namespace {
 
-bool isUrlCharacter(unsigned char c) { return c > 0x20 && c < 0x7F; }
+bool isUrlCharacter(unsigned char c) {
+    static constexpr std::string_view excluded = "\"<>\\^`{|}";
+    return c > 0x20 && c < 0x7F && excluded.find(static_cast<char>(c)) == std::string_view::npos;
+}
 
 bool isUnreserved(unsigned char c) {
     return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
@@ -59,6 +62,19 @@ std::optional<Url> Url::fromString(std::string_view text) {
     if (!std::all_of(text.begin(), text.end(), [](char c) { return isUrlCharacter(static_cast<unsigned char>(c)); }))
         return std::nullopt;
     return Url(std::string(text));
+}
+
+std::optional<Url> Url::fromBrowserString(std::string_view text) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string escaped;
+    for (unsigned char c : text) {
+        if (isUrlCharacter(c)) {
+            escaped.push_back(static_cast<char>(c));
+        } else {
+            escaped += {'%', digits[c >> 4], digits[c & 0x0F]};
+        }
+    }
+    return fromString(escaped);
 }
 
 Url Url::fileUrl(std::string_view absolutePath) { return Url("file://" + percentEncode(absolutePath, true)); }

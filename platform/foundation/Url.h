@@ -1,7 +1,8 @@
 #pragma once
-// A URL value. Empty text, or text holding a space, a line break, another control
-// character or a character outside ASCII makes no URL (as on the platform the
-// system came from); the text is otherwise kept as given.
+// A URL value. Empty text, or text holding a character that a URL cannot hold
+// (a space, a line break, another control character, a character outside ASCII,
+// or one of " < > \ ^ ` { | }) makes no URL, as on the platform the system came
+// from; the text is otherwise kept as given (a malformed "%" escape included).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,9 @@ namespace platform {
 class Url {
 public:
     static std::optional<Url> fromString(std::string_view text);
+    // For addresses a browser engine reports: it leaves some of the characters
+    // above in place (a "|" in a query, say), so they are escaped first.
+    static std::optional<Url> fromBrowserString(std::string_view text);
     static Url fileUrl(std::string_view absolutePath);
 
     const std::string& absoluteString() const { return text_; }

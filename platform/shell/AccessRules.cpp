@@ -26,9 +26,7 @@ std::optional<std::string> originOfText(const std::string& text) {
     if (separator == std::string::npos || separator == 0) return std::nullopt;
     std::string scheme = lowerCase(text.substr(0, separator));
     std::string authority = text.substr(separator + 3);
-    // A backslash ends the host as a slash does: browsers read
-    // "http://a.example\@b.example/" as a page of a.example.
-    authority = authority.substr(0, authority.find_first_of("/?#\\"));
+    authority = authority.substr(0, authority.find_first_of("/?#"));
     auto at = authority.rfind('@');
     if (at != std::string::npos) authority = authority.substr(at + 1);
     if (authority.empty()) return std::nullopt;

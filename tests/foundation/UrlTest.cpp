@@ -14,7 +14,14 @@ TEST(Url, TextThatCannotStandInAUrlMakesNone) {
                              "http://a/\t",
                              "http://a/\x7f",
                              "http://a/\x01",
-                             "http://a/\xe4\xb8\xad"};
+                             "http://a/\xe4\xb8\xad",
+                             "http://a/\"b\"",
+                             "http://a/<b>",
+                             "http://a\\@b/",
+                             "http://a/b^c",
+                             "http://a/`b`",
+                             "http://a/{id}",
+                             "http://a/b|c"};
     for (const char* text : refused) EXPECT_FALSE(Url::fromString(text)) << text;
     EXPECT_FALSE(Url::fromString(std::string_view("http://a/\0b", 11)));
 }
@@ -24,6 +31,21 @@ TEST(Url, KeepsTheTextUnchanged) {
         auto url = Url::fromString(text);
         ASSERT_TRUE(url) << text;
         EXPECT_EQ(url->absoluteString(), text);
+    }
+}
+
+TEST(Url, BrowserAddressesHaveWhatAUrlCannotHoldEscaped) {
+    const struct {
+        const char* reported;
+        const char* kept;
+    } cases[] = {{"http://a/b?x=1|2", "http://a/b?x=1%7C2"},
+                 {"http://a/?q=100%", "http://a/?q=100%"},
+                 {"http://a/?q=%E4%B8%AD", "http://a/?q=%E4%B8%AD"},
+                 {"http://a/{id}^", "http://a/%7Bid%7D%5E"}};
+    for (const auto& c : cases) {
+        auto url = Url::fromBrowserString(c.reported);
+        ASSERT_TRUE(url) << c.reported;
+        EXPECT_EQ(url->absoluteString(), c.kept);
     }
 }
 

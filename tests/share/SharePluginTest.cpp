@@ -77,6 +77,7 @@ TEST_F(SharePlugin, TheShareObjectBecomesTheSheetsParameters) {
           Strings{"https://img.example/tea.png"}}},
         {"a url with a blank", {{"title", "t"}, {"url", "https://shop.example/a b"}}, {std::nullopt, "t", std::nullopt, std::nullopt}},
         {"a url with a line break", {{"url", "https://shop.example/a\nb"}}, {}},
+        {"a url with a bar", {{"url", "https://shop.example/a|b"}}, {}},
         {"null entries", {{"title", nullptr}, {"content", nullptr}, {"url", nullptr}, {"imagePath", nullptr}}, {}},
         {"entries that are not texts",
          {{"title", 5}, {"content", json::array({"x"})}, {"url", json::object()}, {"imagePath", true}},
