@@ -7,7 +7,10 @@
 #include "shell/MainCommandDelegate.h"
 #include "shell/MainCommandQueue.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -39,11 +42,15 @@ AddressBar makeAddressBar(ui::Rect bounds, std::weak_ptr<ui::TextFieldDelegate> 
 }
 
 // Whether the whole text matches ^(file://|http://|https://).*$ (case-sensitive;
-// "." stops at line breaks). Written out: std::regex recurses once per
-// character and a long pasted text would overflow the stack.
+// "." stops at line breaks, U+0085, U+2028 and U+2029 among them). Written out:
+// std::regex recurses once per character and a long pasted text would overflow
+// the stack.
 bool hasAcceptedScheme(const std::string& text) {
     bool prefixed = text.starts_with("file://") || text.starts_with("http://") || text.starts_with("https://");
-    return prefixed && text.find_first_of("\n\r\v\f") == std::string::npos;
+    static const std::string_view lineBreaks[] = {"\n", "\r", "\v", "\f", "\u0085", "\u2028", "\u2029"};
+    return prefixed && std::none_of(std::begin(lineBreaks), std::end(lineBreaks), [&](std::string_view lineBreak) {
+               return text.find(lineBreak) != std::string::npos;
+           });
 }
 
 }  // namespace

@@ -125,4 +125,8 @@ void dravoAutoUpgrade::getVersionInfo(const PluginCommand& command) {
     commandDelegate()->sendResult(PluginResult::withParts(CommandStatus::OK, parts), command.callbackId);
 }
 
-std::string dravoAutoUpgrade::toJsonString(const nlohmann::json& value) { return value.dump(2); }
+// A text that is not UTF-8 is written with replacement characters rather than
+// ending the caller with an exception.
+std::string dravoAutoUpgrade::toJsonString(const nlohmann::json& value) {
+    return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}

@@ -1,7 +1,8 @@
 #pragma once
 // A progress popup for web-content updates: a white 220 x 100 panel with curved
 // corners holding the title "正在更新", a progress bar and a percent label,
-// centred on the screen over a dimmed copy of the current controller's view.
+// centred on the screen over a dim view (black, alpha 0.3) laid over the current
+// controller's view.
 // Whoever shows it keeps it alive until hide() and feeds the bar and the label.
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressView.h"

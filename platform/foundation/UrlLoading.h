@@ -36,7 +36,9 @@ struct UrlResponse {
 // The time-out bounds both the connection and every pause in the transfer.
 std::optional<UrlResponse> sendSynchronousRequest(const UrlRequest& request);
 
-// The cookie file shared by every request and by the web view of the desktop host.
+// The cookie file shared by every request. The desktop host's web view keeps its
+// own: WebKit's text format has a column that libcurl refuses, and each side
+// rewrites the whole file.
 std::string cookieStorePath();
 
 }  // namespace platform

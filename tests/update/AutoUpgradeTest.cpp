@@ -288,4 +288,8 @@ TEST_F(AutoUpgradeTest, JsonTextIsIndented) {
     EXPECT_EQ(plugin->toJsonString({{"a", 1}}), "{\n  \"a\": 1\n}");
 }
 
+TEST_F(AutoUpgradeTest, JsonTextOfBytesThatAreNotUtf8HasReplacementCharacters) {
+    EXPECT_EQ(plugin->toJsonString(nlohmann::json::array({"a\xff"})), "[\n  \"a\xef\xbf\xbd\"\n]");
+}
+
 }  // namespace
