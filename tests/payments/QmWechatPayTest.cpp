@@ -14,8 +14,10 @@ protected:
     void SetUp() override {
         PaymentsTest::SetUp();
         plugin_ = startPlugin<QmWechatPay>();
+        ui::AlertView::setPresenter([this](const auto&) { answersBeforeAlert_ = page_->deliveries().size(); });
     }
     void TearDown() override {
+        ui::AlertView::setPresenter({});
         WXPayRequest::setClockForTesting({});
         PaymentsTest::TearDown();
     }
@@ -37,12 +39,14 @@ protected:
             return;
         }
         ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(answersBeforeAlert_, 0u) << "the alert comes before the answer";
         EXPECT_EQ(alerts.front()->title(), "提示");
         EXPECT_EQ(alerts.front()->message(), *text);
         EXPECT_EQ(alerts.front()->buttonTitle(), "确定");
     }
 
     std::shared_ptr<QmWechatPay> plugin_;
+    std::size_t answersBeforeAlert_ = 0;
 };
 
 struct EarlyFailureCase {
@@ -212,6 +216,22 @@ TEST_F(QmWechatPayTest, ResultBeforeAnyPayCallReachesNoPage) {
     ASSERT_EQ(page_->deliveries().size(), 1u);
     EXPECT_EQ(page_->deliveries().front().callbackId, std::nullopt);
     EXPECT_TRUE(page_->reachedPage().empty());
+}
+
+// WeChat's return names no call: it answers whichever call came last, even
+// one that has had its answer already.
+TEST_F(QmWechatPayTest, AResultAfterAFailedCallAnswersThatCallASecondTime) {
+    shop_.answerWith(kOrder.dump());
+    pagePays(*plugin_, {"A1", "tok"});
+    const auto failedCall = pagePays(*plugin_, {"A2"});
+    postReturnCode({{"code", "0"}});
+    const auto& deliveries = page_->deliveries();
+    ASSERT_EQ(deliveries.size(), 2u);
+    EXPECT_EQ(deliveries[0].callbackId, failedCall);
+    EXPECT_EQ(deliveries[0].status, CommandStatus::Error);
+    EXPECT_EQ(deliveries[1].callbackId, failedCall);
+    EXPECT_EQ(deliveries[1].status, CommandStatus::OK);
+    EXPECT_EQ(deliveries[1].message, "0");
 }
 
 TEST_F(QmWechatPayTest, DestroyedPluginHearsNoMoreResults) {
