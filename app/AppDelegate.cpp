@@ -2,7 +2,9 @@
 // registrations, and the web-content cache kept in step with the build.
 #include "app/AppDelegate.h"
 
+#include "Plugins/update/ArchiveInstaller.h"
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/share/ShareClient.h"
@@ -34,6 +36,7 @@ void registerSharing(const std::optional<std::string>& wechatAppId) {
 // A new build starts from the web application packaged with it.
 void forgetCacheOfOtherBuild(const std::string& cachePath) {
     auto build = MainInfoPlist::appVersion();
+    if (!build) platform::log("Info.plist gives no build number (CFBundleVersion): the web-content cache is reset");
     auto& defaults = platform::UserDefaults::standard();
     auto seen = defaults.stringForKey(kBuildSeenKey);
     if (build && seen && *build == *seen) return;
@@ -41,11 +44,25 @@ void forgetCacheOfOtherBuild(const std::string& cachePath) {
     defaults.setString(kBuildSeenKey, build);
 }
 
-// A copy that stops half-way would leave a folder that counts as seeded at every
-// later launch; without it the next launch copies again.
+std::string seedingFolderFor(const std::string& cachePath) { return cachePath + ".seeding"; }
+
+// What a process that ended during a seed copy or an update install left beside
+// the cache; nothing reads it, so it only takes room.
+void removeLeftovers(const std::string& cachePath) {
+    for (const auto& leftover : {seedingFolderFor(cachePath), update::stagingFolderFor(cachePath)}) {
+        std::string error;
+        if (dravoFile::ExistFile(leftover) && !dravoFile::deleteFile(leftover, &error)) platform::log(error);
+    }
+}
+
+// The copy is made beside the cache and then renamed into place, so a process
+// that ends half-way leaves no cache at all, and the next launch copies again,
+// rather than a part of one that would count as seeded until the next build.
 void seedCacheIfMissing(const std::string& seedPath, const std::string& cachePath) {
     if (dravoFile::ExistFile(cachePath)) return;
-    if (!dravoFile::copy(seedPath, cachePath)) dravoFile::deleteFile(cachePath);
+    std::string seeding = seedingFolderFor(cachePath);
+    if (dravoFile::copy(seedPath, seeding) && dravoFile::move(seeding, cachePath)) return;
+    dravoFile::deleteFile(seeding);
 }
 
 }  // namespace
@@ -59,6 +76,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application& appl
     std::string seedPath = platform::joinPath(dravoFile::dirResource(), "/www");
     std::string cachePath = platform::joinPath(dravoFile::dirCache(), "/www");
     forgetCacheOfOtherBuild(cachePath);
+    removeLeftovers(cachePath);
     seedCacheIfMissing(seedPath, cachePath);
     return ShellAppDelegate::applicationDidFinishLaunchingWithOptions(application, launchOptions);
 }

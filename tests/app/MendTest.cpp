@@ -1,13 +1,19 @@
+#include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/shell/ApplicationMain.h"
 #include "tests/app/LaunchFixture.h"
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <random>
+#include <thread>
 
 namespace app_test {
 namespace {
@@ -31,6 +37,61 @@ TEST_F(LaunchFixture, BuildNumberSurvivesAnAbruptEndRightAfterTheLaunch) {
     ASSERT_EQ(afterUpdate.count("installed.js"), 1u);
     ASSERT_TRUE(launch());
     EXPECT_EQ(filesBelow(home.cacheWww()), afterUpdate);
+}
+
+// What a killed seed copy or a killed update install left beside the cache is
+// removed at the next launch; the installed content stays.
+TEST_F(LaunchFixture, LeftoversBesideTheCacheAreRemovedAtLaunch) {
+    package.writeStandardInfoPlist("12", kWeChatScheme);
+    ASSERT_TRUE(launch());
+    installUpdate();
+    const auto installed = filesBelow(home.cacheWww());
+    for (const char* leftover : {".staging", ".seeding"}) {
+        fendaro::test::writeFile(home.cacheWww() + leftover + "/index.html", "half");
+        fendaro::test::writeFile(home.cacheWww() + leftover + "/js/app.js", "half");
+    }
+
+    ASSERT_TRUE(launch());
+
+    EXPECT_FALSE(std::filesystem::exists(home.cacheWww() + ".staging"));
+    EXPECT_FALSE(std::filesystem::exists(home.cacheWww() + ".seeding"));
+    EXPECT_EQ(filesBelow(home.cacheWww()), installed);
+}
+
+// A damaged defaults file loses the stored build, so the launch resets the
+// cache as for a first launch; but the file is kept beside and the log says so.
+TEST_F(LaunchFixture, DamagedDefaultsAreSetAsideAndLoggedBeforeTheLaunchGoesOn) {
+    package.writeStandardInfoPlist("12", kWeChatScheme);
+    const std::string defaultsPath = platform::joinPath(platform::folders::library(), "UserDefaults.json");
+    fendaro::test::writeFile(defaultsPath, "{\"hasStartedBefore\": \"12\", \"other\": \"kept\"");
+    installUpdate();
+    platform::LogCapture log;
+
+    ASSERT_TRUE(launch());
+
+    EXPECT_EQ(fendaro::test::readFile(defaultsPath + ".damaged"),
+              "{\"hasStartedBefore\": \"12\", \"other\": \"kept\"");
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.contains("UserDefaults.json.damaged"));
+    EXPECT_EQ(storedBuild(), "12");
+    EXPECT_EQ(filesBelow(home.cacheWww()), filesBelow(package.wwwPath()));
+}
+
+// Without a build number every launch resets the cache; each says why.
+TEST_F(LaunchFixture, EveryLaunchWithoutABuildNumberLogsThatTheCacheIsReset) {
+    for (bool withInfoPlist : {true, false}) {
+        SCOPED_TRACE(withInfoPlist ? "no CFBundleVersion" : "no Info.plist");
+        if (withInfoPlist) package.writeStandardInfoPlist(std::nullopt, kWeChatScheme);
+        else std::filesystem::remove(package.path() + "/Info.plist");
+        for (int launchNumber = 0; launchNumber < 2; ++launchNumber) {
+            installUpdate();
+            platform::LogCapture log;
+            ASSERT_TRUE(launch());
+            EXPECT_EQ(filesBelow(home.cacheWww()), filesBelow(package.wwwPath()));
+            EXPECT_EQ(log.lines().size(), 1u);
+            EXPECT_TRUE(log.contains("no build number"));
+        }
+    }
 }
 
 // A socket in the packaged folder cannot be copied, so the copy stops part-way.
@@ -65,6 +126,42 @@ TEST_F(SeedCopyFailureTest, FailedSeedCopyLeavesNoCacheFolderAndTheNextLaunchCop
     ASSERT_TRUE(launch());
     EXPECT_EQ(filesBelow(home.cacheWww()), filesBelow(package.wwwPath()));
     EXPECT_EQ(loadedStartPage(), cachedIndexAddress());
+}
+
+// A child process launches on a package of a few thousand files and is killed
+// at random moments of the seed copy; the next launch must end with the whole
+// packaged folder in the cache, never with the part the child had copied.
+TEST_F(LaunchFixture, AKilledSeedCopyLeavesAWholeCacheAfterTheNextLaunch) {
+    package.writeStandardInfoPlist("12", kWeChatScheme);
+    for (int i = 0; i < 3000; ++i)
+        package.writeWww("f" + std::to_string(i % 30) + "/file" + std::to_string(i) + ".js", std::string(200, 'x'));
+    const auto packaged = filesBelow(package.wwwPath());
+    auto launchInChild = [this] {
+        pid_t child = ::fork();
+        if (child == 0) std::_Exit(launch() ? 0 : 1);
+        return child;
+    };
+    auto started = std::chrono::steady_clock::now();
+    int status = 0;
+    ASSERT_EQ(::waitpid(launchInChild(), &status, 0) > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0, true);
+    ASSERT_EQ(filesBelow(home.cacheWww()), packaged) << "a whole launch seeds";
+    auto duration = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+
+    std::mt19937 random(11);
+    std::uniform_int_distribution<long> moment(0, duration.count());
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        std::filesystem::remove_all(home.cacheWww());
+        pid_t child = launchInChild();
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+
+        ASSERT_TRUE(launch());
+
+        EXPECT_EQ(filesBelow(home.cacheWww()) == packaged, true);
+        EXPECT_FALSE(std::filesystem::exists(home.cacheWww() + ".seeding")) << "the leftover copy is removed";
+    }
 }
 
 TEST_F(LaunchFixture, HeadlessApplicationLoopLaunchesAndRunsUntilQuit) {
