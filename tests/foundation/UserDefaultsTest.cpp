@@ -1,6 +1,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/Log.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -50,13 +51,39 @@ TEST(UserDefaults, EachSetReachesTheFileAndLeavesNoTemporaryFileBehind) {
     EXPECT_EQ(entries, 1);
 }
 
-TEST(UserDefaults, UnreadableFileCountsAsEmptyAndIsReplacedOnSet) {
+// A damaged file counts as empty, but only after it was set aside with one log
+// line: the values in it stay for a person to recover.
+TEST(UserDefaults, DamagedFileIsSetAsideWithALogLineAndCountsAsEmpty) {
+    const std::vector<std::string> damaged = {"{not json", "[\"hasStartedBefore\", \"12\"]", "", "\"12\""};
+    for (const auto& bytes : damaged) {
+        SCOPED_TRACE(bytes);
+        TempDir dir;
+        fendaro::test::writeFile(dir / "defaults.json", bytes);
+        fendaro::test::writeFile(dir / "defaults.json.damaged", "an earlier one");
+        platform::LogCapture capture;
+        UserDefaults defaults(dir / "defaults.json");
+
+        EXPECT_EQ(defaults.stringForKey("k"), std::nullopt);
+        defaults.setString("k", "v");
+
+        EXPECT_EQ(UserDefaults(dir / "defaults.json").stringForKey("k"), "v");
+        EXPECT_EQ(fendaro::test::readFile(dir / "defaults.json.damaged-2"), bytes);
+        EXPECT_EQ(fendaro::test::readFile(dir / "defaults.json.damaged"), "an earlier one");
+        ASSERT_EQ(capture.lines().size(), 1u);
+        EXPECT_TRUE(capture.contains("defaults.json.damaged-2"));
+    }
+}
+
+// Where the damaged file cannot be moved, nothing may write over it.
+TEST(UserDefaults, DamagedFileThatCannotBeSetAsideIsNeverWrittenOver) {
     TempDir dir;
     fendaro::test::writeFile(dir / "defaults.json", "{not json");
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     UserDefaults defaults(dir / "defaults.json");
-    EXPECT_EQ(defaults.stringForKey("k"), std::nullopt);
     defaults.setString("k", "v");
-    EXPECT_EQ(UserDefaults(dir / "defaults.json").stringForKey("k"), "v");
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    if (std::filesystem::exists(dir / "defaults.json.damaged")) GTEST_SKIP() << "the folder stays writable (root)";
+    EXPECT_EQ(fendaro::test::readFile(dir / "defaults.json"), "{not json");
 }
 
 TEST(UserDefaults, StandardLivesInTheLibraryFolder) {
