@@ -2,6 +2,7 @@
 
 #include "Plugins/update/dravoSessionDownLoad.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Process.h"
@@ -13,7 +14,6 @@
 #include "util/dravoFile.h"
 #include "util/dravoHttp.h"
 
-#include <filesystem>
 #include <vector>
 
 namespace {
@@ -27,17 +27,6 @@ std::vector<std::string> splitLines(const std::string& text) {
         pieces.push_back(text.substr(start, end - start));
     pieces.push_back(text.substr(start));
     return pieces;
-}
-
-// A listed path may name anything inside the WebContentCache, but neither a
-// place outside it nor the folder itself.
-bool namesSomethingInside(const std::string& piece) {
-    bool named = false;
-    for (const auto& component : std::filesystem::path(piece)) {
-        if (component == "..") return false;
-        if (!component.empty() && component != "." && component != "/") named = true;
-    }
-    return named;
 }
 
 std::optional<std::string> checkAddress() {
@@ -96,8 +85,14 @@ void dravoAutoUpgrade::deleteUnableFile() {
     if (!dravoFile::ExistFile(list)) return;
     auto text = dravoFile::readFile(list);
     if (!text) return;
-    for (const auto& piece : splitLines(*text))
-        if (namesSomethingInside(piece)) dravoFile::deleteFile(platform::joinPath(folder, piece));
+    // The list comes with the update: a path through a link in the cache must
+    // not reach what the link points at.
+    for (const auto& piece : splitLines(*text)) {
+        if (piece.empty()) continue;
+        std::string error;
+        if (platform::files::removeBelow(folder, piece, &error) == platform::files::RemoveOutcome::leavesTheFolder)
+            platform::log("deleteFiles: skipped " + error);
+    }
 }
 
 void dravoAutoUpgrade::checkUpdates(const PluginCommand&) {

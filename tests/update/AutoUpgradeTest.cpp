@@ -256,6 +256,52 @@ TEST_F(AutoUpgradeTest, DeletesTheListedPathsInsideTheCache) {
     }
 }
 
+// A symbolic link in the cache that points outside: a listed path through it
+// deletes nothing (and says so), a listed link is removed itself.
+TEST_F(AutoUpgradeTest, ListedPathsNeverDeleteThroughASymbolicLink) {
+    struct LinkCase {
+        std::string list;
+        bool linkRemoved;
+        bool logged;
+    };
+    const std::vector<LinkCase> cases = {
+        {"ext/x", false, true},   {"ext/", true, false},     {"ext/.", true, false},       {"ext", true, false},
+        {"./ext/x/", false, true}, {"js/../ext/x", false, true}, {"inner/ext/x", false, true},
+    };
+    const std::string outside = home / "outside";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        fs::remove_all(cache);
+        fs::remove_all(outside);
+        fendaro::test::plant(outside, {{"x", "outside file"}, {"sub", kFolder}, {"sub/y", "outside too"}});
+        fendaro::test::plant(cache, {{"index.html", "i"}, {"inner", kFolder}, {"deleteFiles", c.list}});
+        fs::create_directory_symlink(outside, cache + "/ext");
+        fs::create_directory_symlink(outside, cache + "/inner/ext");
+        platform::LogCapture log;
+
+        plugin->deleteUnableFile();
+
+        EXPECT_EQ(snapshot(outside), (Tree{{"x", "outside file"}, {"sub", kFolder}, {"sub/y", "outside too"}}));
+        EXPECT_EQ(!fs::exists(fs::symlink_status(cache + "/ext")), c.linkRemoved);
+        EXPECT_TRUE(fs::is_symlink(cache + "/inner/ext"));
+        EXPECT_EQ(log.contains("deleteFiles: skipped"), c.logged);
+    }
+}
+
+// Deleting a listed folder removes the links inside it, not what they point at.
+TEST_F(AutoUpgradeTest, AListedFolderGoesWithItsLinksButNotTheirTargets) {
+    const std::string outside = home / "outside";
+    fendaro::test::plant(outside, {{"x", "outside file"}});
+    fendaro::test::plant(cache, {{"img", kFolder}, {"img/a.png", "p"}, {"deleteFiles", "img\n"}});
+    fs::create_directory_symlink(outside, cache + "/img/folder-link");
+    fs::create_symlink(outside + "/x", cache + "/img/file-link");
+
+    plugin->deleteUnableFile();
+
+    EXPECT_FALSE(fs::exists(fs::symlink_status(cache + "/img")));
+    EXPECT_EQ(snapshot(outside), (Tree{{"x", "outside file"}}));
+}
+
 TEST_F(AutoUpgradeTest, VersionInfoListsTheValuesUpToTheFirstMissing) {
     struct InfoCase {
         std::string title;

@@ -7,7 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <sys/socket.h>
+#include <sys/statfs.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -103,6 +110,94 @@ TEST_F(DravoFile, MoveRenamesAndNeverReplaces) {
     EXPECT_EQ(readFile(dir / "c/file"), "a");
     EXPECT_FALSE(fs::exists(dir / "a"));
     EXPECT_FALSE(dravoFile::move(dir / "a", dir / "d", &error));
+}
+
+// Moves between two file systems (a tmpfs and the temporary folder's disk), both
+// ways: the answers of a rename, never a merge into or a replacement of what is
+// at the destination, and a copy that fails part-way keeps the source whole.
+TEST_F(DravoFile, MoveAcrossFileSystemsNeverMergesReplacesOrLoses) {
+    const std::string otherFileSystem = "/dev/shm";
+    struct statfs here {}, there {};
+    if (::statfs(dir.path().c_str(), &here) != 0 || ::statfs(otherFileSystem.c_str(), &there) != 0 ||
+        std::memcmp(&here.f_fsid, &there.f_fsid, sizeof here.f_fsid) == 0)
+        GTEST_SKIP() << "no second file system reachable";
+    TempDir shm{"/dev/shm/fendaro-move"};
+    struct MoveCase {
+        std::string title;
+        std::function<void(const std::string& from, const std::string& to)> plant;
+        bool moved;
+    };
+    const std::vector<MoveCase> cases = {
+        {"a file to a new name", [](const std::string& from, const std::string&) { writeFile(from, "a"); }, true},
+        {"a folder to a new name",
+         [](const std::string& from, const std::string&) {
+             writeFile(from + "/a/b.js", "b");
+             fs::create_symlink("a/b.js", from + "/link");
+         },
+         true},
+        {"a folder onto a folder",
+         [](const std::string& from, const std::string& to) {
+             writeFile(from + "/new.js", "new");
+             writeFile(to + "/old.js", "old");
+         },
+         false},
+        {"a file onto a file",
+         [](const std::string& from, const std::string& to) {
+             writeFile(from, "new");
+             writeFile(to, "old");
+         },
+         false},
+        {"a folder with an item that cannot be copied",
+         [](const std::string& from, const std::string&) {
+             writeFile(from + "/a.js", "a");
+             int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::string socketPath = from + "/z.sock";
+             std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
+             ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+             ::close(fd);
+         },
+         false},
+        {"nothing at the source", [](const std::string&, const std::string&) {}, false},
+    };
+    auto contents = [](const std::string& path) {
+        std::map<std::string, std::string> items;
+        if (!fs::exists(fs::symlink_status(path))) return items;
+        if (!fs::is_directory(fs::symlink_status(path))) return std::map<std::string, std::string>{{"", readFile(path)}};
+        for (const auto& item : fs::recursive_directory_iterator(path))
+            items[item.path().lexically_relative(path).string()] =
+                item.is_symlink() ? "-> " + fs::read_symlink(item.path()).string()
+                : item.is_regular_file() ? readFile(item.path()) : item.is_directory() ? "<dir>" : "<other>";
+        return items;
+    };
+    const std::vector<std::pair<std::string, std::string>> directions = {{dir.path(), shm.path()},
+                                                                         {shm.path(), dir.path()}};
+    for (const auto& [fromRoot, toRoot] : directions) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.title + " from " + fromRoot + " to " + toRoot);
+            const std::string from = fromRoot + "/source", to = toRoot + "/destination";
+            fs::remove_all(from);
+            fs::remove_all(to);
+            c.plant(from, to);
+            const auto source = contents(from), destination = contents(to);
+            error.clear();
+
+            EXPECT_EQ(dravoFile::move(from, to, &error), c.moved) << error;
+
+            if (c.moved) {
+                EXPECT_EQ(contents(to), source);
+                EXPECT_FALSE(fs::exists(fs::symlink_status(from)));
+            } else {
+                EXPECT_FALSE(error.empty());
+                EXPECT_EQ(contents(from), source);
+                EXPECT_EQ(contents(to), destination);
+            }
+            for (const auto& item : fs::directory_iterator(toRoot))
+                EXPECT_EQ(item.path().filename().string().find(".moving-"), std::string::npos)
+                << "no temporary copy left beside the destination";
+        }
+    }
 }
 
 TEST_F(DravoFile, CreateDirMakesParentsAndAcceptsAnExistingFolder) {
