@@ -8,13 +8,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <sys/statvfs.h>
 #include <thread>
 #include <vector>
 
@@ -30,6 +35,7 @@ constexpr unsigned kMaxExtractionThreads = 16;
 constexpr unsigned kMinRemovalThreads = 8;
 
 struct Entry {
+    std::string name;  // as the archive spells it, for the log
     unz64_file_pos position{};
     fs::path relativePath;  // below the destination; empty for the destination itself
     bool folder = false;
@@ -43,6 +49,31 @@ struct ZipCloser {
 using Zip = std::unique_ptr<void, ZipCloser>;
 
 Zip openZip(const std::string& path) { return Zip(unzOpen64(path.c_str())); }
+
+bool fail(std::string* cause, const std::string& text) {
+    if (cause) *cause = text;
+    return false;
+}
+
+// The first failure of several threads is the one reported.
+class FirstFailure {
+public:
+    void set(const std::string& text) {
+        std::lock_guard lock(mutex_);
+        if (!failed_) cause_ = text;
+        failed_ = true;
+    }
+    bool failed() const { return failed_; }
+    bool report(std::string* cause) const { return !failed_ || fail(cause, cause_); }
+
+private:
+    std::mutex mutex_;
+    std::atomic<bool> failed_{false};
+    std::string cause_;
+};
+
+std::string entryText(const std::string& name) { return "entry \"" + name + "\""; }
+std::string systemError(int code) { return std::strerror(code); }
 
 // The entry's name as a path below the destination, or nothing when the entry
 // is to be passed over.
@@ -61,83 +92,158 @@ std::optional<fs::path> relativePathOf(std::string name) {
     return relative;
 }
 
+std::optional<std::vector<Entry>> refuse(std::string* cause, const std::string& text) {
+    fail(cause, text);
+    return std::nullopt;
+}
+
+std::size_t depthOf(const fs::path& relative) {
+    return static_cast<std::size_t>(std::distance(relative.begin(), relative.end()));
+}
+
 // The archive's entries in the order of its central directory; nothing when the
-// file is no archive or its directory is damaged.
-std::optional<std::vector<Entry>> readEntries(unzFile zip) {
+// file is no archive, its directory is damaged or it goes over a limit. Sizes
+// are those the directory declares: the reader never inflates an entry past its
+// declared size, so their sum bounds what unpacking writes.
+std::optional<std::vector<Entry>> readEntries(unzFile zip, const ArchiveLimits& limits, std::string* cause) {
     std::vector<Entry> entries;
     unz_global_info64 global{};
-    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) return std::nullopt;
+    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) return refuse(cause, "the archive's directory cannot be read");
     if (global.number_entry == 0) return entries;
     std::vector<char> name(65536 + 1);
+    std::uint64_t records = 0, unpacked = 0;
     for (int step = unzGoToFirstFile(zip); step != UNZ_END_OF_LIST_OF_FILE; step = unzGoToNextFile(zip)) {
-        if (step != UNZ_OK) return std::nullopt;
+        if (step != UNZ_OK) return refuse(cause, "the archive's directory is damaged");
+        if (++records > limits.maxEntries)
+            return refuse(cause, "more than " + std::to_string(limits.maxEntries) + " entries");
         unz_file_info64 info{};
         if (unzGetCurrentFileInfo64(zip, &info, name.data(), name.size(), nullptr, 0, nullptr, 0) != UNZ_OK)
-            return std::nullopt;
+            return refuse(cause, "the archive's directory is damaged");
         std::string text(name.data(), std::min<std::size_t>(info.size_filename, name.size() - 1));
+        if (text.size() > limits.maxNameBytes)
+            return refuse(cause, entryText(text.substr(0, 64) + "...") + ": a name of " + std::to_string(text.size()) +
+                                   " bytes, more than " + std::to_string(limits.maxNameBytes));
         auto relative = relativePathOf(text);
         if (!relative) continue;
+        if (depthOf(*relative) > limits.maxDepth)
+            return refuse(cause, entryText(text) + ": more than " + std::to_string(limits.maxDepth) + " names deep");
         Entry entry;
-        if (unzGetFilePos64(zip, &entry.position) != UNZ_OK) return std::nullopt;
-        entry.relativePath = *relative;
+        if (unzGetFilePos64(zip, &entry.position) != UNZ_OK) return refuse(cause, entryText(text) + ": cannot be found");
         entry.folder = !text.empty() && (text.back() == '/' || text.back() == '\\');
-        entry.size = info.uncompressed_size;
+        entry.size = entry.folder ? 0 : info.uncompressed_size;
+        if (entry.size > limits.maxUnpackedBytes - unpacked)
+            return refuse(cause, "more than " + std::to_string(limits.maxUnpackedBytes) + " bytes unpacked, reached at " +
+                                   entryText(text));
+        unpacked += entry.size;
+        entry.name = std::move(text);
+        entry.relativePath = std::move(*relative);
         entries.push_back(std::move(entry));
     }
     return entries;
 }
 
-// Makes the folder and its missing parents below `root`. A file or a symbolic
-// link standing where a folder belongs is a failure, so nothing is ever written
-// outside `root`.
+std::uint64_t unpackedBytes(const std::vector<Entry>& entries) {
+    std::uint64_t total = 0;
+    for (const auto& entry : entries) total += entry.size;
+    return total;
+}
+
+bool roomFor(const std::vector<Entry>& entries, const fs::path& folder, const ArchiveLimits& limits,
+             std::string* cause) {
+    struct statvfs space {};
+    if (::statvfs(folder.c_str(), &space) != 0)
+        return fail(cause, "cannot read the free space of " + folder.string() + ": " + systemError(errno));
+    std::uint64_t available = std::uint64_t{space.f_bavail} * space.f_frsize;
+    std::uint64_t needed = unpackedBytes(entries);
+    if (needed <= available && available - needed >= limits.keepFreeBytes) return true;
+    return fail(cause, std::to_string(needed) + " bytes to unpack, " + std::to_string(available) + " free in " +
+                           folder.string() + ", " + std::to_string(limits.keepFreeBytes) + " of them to stay free");
+}
+
+// Every path the archive names, as a tree of names, so that the bookkeeping
+// grows with the length of the names rather than with the square of their depth.
+struct PathNode {
+    std::map<std::string, std::unique_ptr<PathNode>> children;
+    bool folder = false;   // made, or found, as a folder for the archive
+    Entry* file = nullptr;  // the entry written at this path
+    PathNode& child(const std::string& name) {
+        auto& node = children[name];
+        if (!node) node = std::make_unique<PathNode>();
+        return *node;
+    }
+};
+
+// Removes whatever stands at the path below the destination, a folder with
+// everything in it; a symbolic link is removed itself, never followed.
+bool removeExisting(const fs::path& target, std::string* cause) {
+    std::error_code error;
+    fs::remove_all(target, error);
+    return !error || fail(cause, "cannot remove " + target.string() + ": " + error.message());
+}
+
+// Makes folders below `root` along the archive's paths. Whatever stands where a
+// folder belongs and is none (in the staging copy, a hard link of an old file or
+// a link) is removed first, so nothing is ever written outside `root`.
 class FolderMaker {
 public:
     explicit FolderMaker(fs::path root) : root_(std::move(root)) {}
 
-    bool make(const fs::path& relative) {
-        fs::path partial;
-        for (const auto& component : relative) {
-            partial /= component;
-            if (made_.count(partial)) continue;
+    PathNode* make(const fs::path& relative, const Entry& entry, std::string* cause) {
+        PathNode* node = &top_;
+        fs::path target = root_;
+        for (const auto& name : relative) {
+            node = &node->child(name.string());
+            target /= name;
+            if (node->folder) continue;
+            if (node->file) return refuseFolder(entry, cause);
             std::error_code error;
-            auto status = fs::symlink_status(root_ / partial, error);
-            if (status.type() == fs::file_type::not_found) {
-                if (!fs::create_directory(root_ / partial, error) && error) return false;
-            } else if (status.type() != fs::file_type::directory) {
-                return false;
+            auto type = fs::symlink_status(target, error).type();
+            if (type != fs::file_type::directory) {
+                if (type != fs::file_type::not_found && !removeExisting(target, cause)) return nullptr;
+                if (!fs::create_directory(target, error) && error) {
+                    fail(cause, entryText(entry.name) + ": cannot make the folder " + target.string() + ": " + error.message());
+                    return nullptr;
+                }
             }
-            made_.insert(partial);
+            node->folder = true;
         }
-        return true;
+        return node;
     }
 
 private:
+    static PathNode* refuseFolder(const Entry& entry, std::string* cause) {
+        fail(cause, entryText(entry.name) + ": a file of the archive stands where it needs a folder");
+        return nullptr;
+    }
+
     fs::path root_;
-    std::set<fs::path> made_;
+    PathNode top_;
 };
 
 // Folders are made and replaced files unlinked one entry after the other, in
 // the archive's order, so that the entries' data can then be written in any order.
-bool prepareEntries(std::vector<Entry>& entries, const fs::path& folder) {
+bool prepareEntries(std::vector<Entry>& entries, const fs::path& folder, std::string* cause) {
     FolderMaker folders(folder);
-    std::map<fs::path, Entry*> fileEntries;
     for (auto& entry : entries) {
         if (entry.folder) {
-            if (!folders.make(entry.relativePath)) return false;
+            if (!folders.make(entry.relativePath, entry, cause)) return false;
             continue;
         }
-        if (entry.relativePath.empty() || !folders.make(entry.relativePath.parent_path())) return false;
-        auto [earlier, first] = fileEntries.try_emplace(entry.relativePath, &entry);
-        if (!first) {
-            earlier->second->write = false;
-            earlier->second = &entry;
+        if (entry.relativePath.empty()) return fail(cause, entryText(entry.name) + ": a file named like the folder itself");
+        PathNode* parent = folders.make(entry.relativePath.parent_path(), entry, cause);
+        if (!parent) return false;
+        PathNode& node = parent->child(entry.relativePath.filename().string());
+        if (node.folder) return fail(cause, entryText(entry.name) + ": a file where the archive has a folder");
+        if (node.file) {
+            node.file->write = false;
+            node.file = &entry;
             continue;
         }
+        node.file = &entry;
         std::error_code error;
         fs::path target = folder / entry.relativePath;
-        auto type = fs::symlink_status(target, error).type();
-        if (type == fs::file_type::directory) return false;
-        if (type != fs::file_type::not_found && !fs::remove(target, error)) return false;
+        if (fs::symlink_status(target, error).type() != fs::file_type::not_found && !removeExisting(target, cause))
+            return false;
     }
     return true;
 }
@@ -147,36 +253,43 @@ struct FileCloser {
 };
 
 // Inflates the current entry into `out` (or only checks it); true when every
-// byte came, the checksum held and every byte was written.
-bool copyEntry(unzFile zip, const Entry& entry, std::FILE* out, std::vector<char>& buffer) {
+// byte came and every byte was written.
+bool copyEntry(unzFile zip, const Entry& entry, std::FILE* out, std::vector<char>& buffer, std::string* cause) {
     std::uint64_t total = 0;
     for (;;) {
         int read = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
-        if (read < 0) return false;
+        if (read < 0) return fail(cause, entryText(entry.name) + ": damaged data (minizip error " + std::to_string(read) + ")");
         if (read == 0) break;
         total += static_cast<std::uint64_t>(read);
         if (out && std::fwrite(buffer.data(), 1, static_cast<std::size_t>(read), out) != static_cast<std::size_t>(read))
-            return false;
+            return fail(cause, entryText(entry.name) + ": cannot write: " + systemError(errno));
     }
-    return total == entry.size;
+    return total == entry.size ||
+           fail(cause, entryText(entry.name) + ": " + std::to_string(total) + " bytes instead of " + std::to_string(entry.size));
 }
 
-bool extractEntry(unzFile zip, const Entry& entry, const fs::path& folder, std::vector<char>& buffer) {
-    if (unzGoToFilePos64(zip, &entry.position) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK) return false;
+bool extractEntry(unzFile zip, const Entry& entry, const fs::path& folder, std::vector<char>& buffer,
+                  std::string* cause) {
+    if (unzGoToFilePos64(zip, &entry.position) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK)
+        return fail(cause, entryText(entry.name) + ": cannot be opened");
     std::unique_ptr<std::FILE, FileCloser> out;
     if (entry.write) {
         // "x": the name was unlinked before, so this makes a new file and never
         // follows a link that something else put there.
         out.reset(std::fopen((folder / entry.relativePath).c_str(), "wbx"));
         if (!out) {
+            int code = errno;
             unzCloseCurrentFile(zip);
-            return false;
+            return fail(cause, entryText(entry.name) + ": cannot create the file: " + systemError(code));
         }
     }
-    bool copied = copyEntry(zip, entry, out.get(), buffer);
-    bool checked = unzCloseCurrentFile(zip) == UNZ_OK;
-    bool closed = !out || std::fclose(out.release()) == 0;
-    return copied && checked && closed;
+    if (!copyEntry(zip, entry, out.get(), buffer, cause)) {
+        unzCloseCurrentFile(zip);
+        return false;
+    }
+    if (unzCloseCurrentFile(zip) != UNZ_OK) return fail(cause, entryText(entry.name) + ": the checksum does not match");
+    return !out || std::fclose(out.release()) == 0 ||
+           fail(cause, entryText(entry.name) + ": cannot write: " + systemError(errno));
 }
 
 // Runs `work` on `count` threads, this one included, and waits for them all.
@@ -190,34 +303,45 @@ void onThreads(unsigned count, const std::function<void()>& work) {
 // Each thread reads through a handle of its own; the biggest entries go first
 // so that the threads finish together.
 bool writeEntries(const std::string& archivePath, const std::vector<Entry>& entries, const fs::path& folder,
-                  unsigned threads) {
+                  unsigned threads, std::string* cause) {
     std::vector<const Entry*> files;
     for (const auto& entry : entries)
         if (!entry.folder) files.push_back(&entry);
     std::stable_sort(files.begin(), files.end(), [](const Entry* a, const Entry* b) { return a->size > b->size; });
     std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
+    FirstFailure failure;
     auto work = [&] {
         Zip zip = openZip(archivePath);
-        if (!zip) return failed.store(true);
+        if (!zip) return failure.set("the archive cannot be opened again");
         std::vector<char> buffer(kReadBufferBytes);
-        for (std::size_t index = next++; index < files.size() && !failed; index = next++)
-            if (!extractEntry(zip.get(), *files[index], folder, buffer)) failed = true;
+        std::string entryCause;
+        for (std::size_t index = next++; index < files.size() && !failure.failed(); index = next++)
+            if (!extractEntry(zip.get(), *files[index], folder, buffer, &entryCause)) failure.set(entryCause);
     };
     unsigned count = std::clamp<unsigned>(threads, 1, kMaxExtractionThreads);
     onThreads(static_cast<unsigned>(std::min<std::size_t>(count, std::max<std::size_t>(files.size(), 1))), work);
-    return !failed;
+    return failure.report(cause);
+}
+
+// Past a file-size limit the kernel ends the process with SIGXFSZ unless it is
+// ignored; ignored, the write fails with EFBIG and the install fails as on a full disk.
+void ignoreFileSizeSignal() {
+    static std::once_flag once;
+    std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
 }
 
 bool extractInto(const std::string& archivePath, const fs::path& folder, unsigned threads,
-                 std::vector<Entry>& entries) {
-    return prepareEntries(entries, folder) && writeEntries(archivePath, entries, folder, threads);
+                 std::vector<Entry>& entries, const ArchiveLimits& limits, std::string* cause) {
+    ignoreFileSizeSignal();
+    return roomFor(entries, folder, limits, cause) && prepareEntries(entries, folder, cause) &&
+           writeEntries(archivePath, entries, folder, threads, cause);
 }
 
-std::optional<std::vector<Entry>> readArchive(const std::string& archivePath) {
+std::optional<std::vector<Entry>> readArchive(const std::string& archivePath, const ArchiveLimits& limits,
+                                              std::string* cause) {
     Zip zip = openZip(archivePath);
-    if (!zip) return std::nullopt;
-    return readEntries(zip.get());
+    if (!zip) return refuse(cause, "not a zip archive");
+    return readEntries(zip.get(), limits, cause);
 }
 
 // Hard links of everything in `from`, except the files that the archive
@@ -241,15 +365,16 @@ bool cloneFolder(const fs::path& from, const fs::path& to, const fs::path& relat
 }
 
 bool stageUpdate(const std::string& archivePath, const fs::path& live, bool liveExists, const fs::path& staging,
-                 unsigned threads) {
-    auto entries = readArchive(archivePath);
+                 unsigned threads, const ArchiveLimits& limits, std::string* cause) {
+    auto entries = readArchive(archivePath, limits, cause);
     if (!entries) return false;
     std::set<fs::path> replaced;
     for (const auto& entry : *entries)
         if (!entry.folder) replaced.insert(entry.relativePath);
     std::error_code error;
     bool cloned = liveExists ? cloneFolder(live, staging, {}, replaced) : fs::create_directories(staging, error);
-    return cloned && extractInto(archivePath, staging, threads, *entries);
+    if (!cloned) return fail(cause, "cannot clone " + live.string() + " into " + staging.string());
+    return extractInto(archivePath, staging, threads, *entries, limits, cause);
 }
 
 // Removes the folder with everything in it, its files unlinked on several threads.
@@ -272,9 +397,10 @@ bool removeTree(const fs::path& folder, unsigned threads) {
 
 unsigned defaultExtractionThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-bool extractArchive(const std::string& archivePath, const std::string& folder, unsigned threads) {
-    auto entries = readArchive(archivePath);
-    return entries && extractInto(archivePath, folder, threads, *entries);
+bool extractArchive(const std::string& archivePath, const std::string& folder, unsigned threads,
+                    const ArchiveLimits& limits, std::string* cause) {
+    auto entries = readArchive(archivePath, limits, cause);
+    return entries && extractInto(archivePath, folder, threads, *entries, limits, cause);
 }
 
 std::string stagingFolderFor(const std::string& liveFolder) {
@@ -283,14 +409,15 @@ std::string stagingFolderFor(const std::string& liveFolder) {
     return live.string() + ".staging";
 }
 
-bool installArchive(const std::string& archivePath, const std::string& liveFolder, unsigned threads) {
+bool installArchive(const std::string& archivePath, const std::string& liveFolder, unsigned threads,
+                    const ArchiveLimits& limits, std::string* cause) {
     fs::path staging = stagingFolderFor(liveFolder);
-    if (!removeTree(staging, threads)) return false;
+    if (!removeTree(staging, threads)) return fail(cause, "cannot remove the leftover " + staging.string());
     std::error_code error;
     bool liveExists = fs::is_directory(liveFolder, error);
-    bool installed = stageUpdate(archivePath, liveFolder, liveExists, staging, threads) &&
-                     (liveExists ? platform::files::exchangePaths(liveFolder, staging)
-                                 : platform::files::moveNoReplace(staging, liveFolder));
+    bool installed = stageUpdate(archivePath, liveFolder, liveExists, staging, threads, limits, cause) &&
+                     (liveExists ? platform::files::exchangePaths(liveFolder, staging, cause)
+                                 : platform::files::moveNoReplace(staging, liveFolder, cause));
     removeTree(staging, threads);
     return installed;
 }

@@ -3,19 +3,36 @@
 // ending in "/" or "\" is a folder; a leading "/" stays inside the destination;
 // an entry with a ".." component, or whose name is not UTF-8, is passed over.
 // Existing files are replaced by unlinking them first, so a file that shares its
-// data with another (a hard link) is never written through.
+// data with another (a hard link) is never written through. A file where the
+// archive puts a folder, or a folder where it puts a file, is removed first; an
+// archive that names one path as both fails.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace update {
+
+// What an archive may ask for; an archive over any of them is refused whole
+// before anything is written.
+struct ArchiveLimits {
+    std::uint64_t maxUnpackedBytes = std::uint64_t{256} << 20;  // all file entries together
+    std::uint64_t maxEntries = 20000;                           // central-directory records
+    std::size_t maxNameBytes = 1024;                            // one entry's name
+    std::size_t maxDepth = 32;                                  // names in one entry's path
+    // Room that must stay free on the destination's file system after unpacking.
+    std::uint64_t keepFreeBytes = std::uint64_t{64} << 20;
+};
 
 // Threads that inflate entries at once: one per core, at least one.
 unsigned defaultExtractionThreads();
 
 // Unpacks every entry into `folder`, which must exist. False when the file is no
-// zip archive, an entry cannot be opened, read (its checksum included) or
-// written, or a folder cannot be made; what was written by then stays.
+// zip archive, goes over a limit, an entry cannot be opened, read (its checksum
+// included) or written, or a folder cannot be made; what was written by then
+// stays. `cause` (when given) then names the entry and the error.
 bool extractArchive(const std::string& archivePath, const std::string& folder,
-                    unsigned threads = defaultExtractionThreads());
+                    unsigned threads = defaultExtractionThreads(), const ArchiveLimits& limits = {},
+                    std::string* cause = nullptr);
 
 // The folder beside `liveFolder` in which an update is put together.
 std::string stagingFolderFor(const std::string& liveFolder);
@@ -25,9 +42,11 @@ std::string stagingFolderFor(const std::string& liveFolder);
 // the two folders are exchanged at once; the old content is then removed. At
 // every moment, a crash included, the live folder holds the old content or the
 // new, whole. Files the archive does not name stay. A staging folder left by an
-// earlier attempt is removed first. False, with the live folder untouched, when
-// anything fails.
+// earlier attempt is removed first. False, with the live folder untouched and
+// `cause` (when given) saying why, when anything fails; a file-size limit fails
+// the install as a full disk does, never the process.
 bool installArchive(const std::string& archivePath, const std::string& liveFolder,
-                    unsigned threads = defaultExtractionThreads());
+                    unsigned threads = defaultExtractionThreads(), const ArchiveLimits& limits = {},
+                    std::string* cause = nullptr);
 
 }  // namespace update

@@ -73,8 +73,9 @@ void dravoSessionDownLoad::URLSessionDownloadTaskDidFinishDownloadingToURL(platf
         platform::log("更新包下载失败，HTTP状态：" + std::to_string(downloadTask.statusCode()));
         return finish(false);
     }
-    if (!update::installArchive(location.filePath(), cache)) {
-        platform::log("更新包安装失败");
+    std::string cause;
+    if (!update::installArchive(location.filePath(), cache, update::defaultExtractionThreads(), {}, &cause)) {
+        platform::log("更新包安装失败：" + cause);
         return finish(false);
     }
     toast::showToast(webView, "恭喜,更新成功");

@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -49,6 +51,13 @@ const std::vector<InstallCase> kInstallCases = {
      {{"index.html", "new index"}, {"js", kFolder}, {"js/app.js", "new app"}, {"js/keep.js", "keep"},
       {"version", "1.0"}}},
     {"a later entry of the same name wins", {{"v.txt", "first"}, {"v.txt", "second"}}, {}, {{"v.txt", "second"}}},
+    {"a file replaces a folder",
+     {{"js", "now a file"}},
+     {{"js", kFolder}, {"js/app.js", "old app"}, {"js/sub", kFolder}, {"js/sub/x.js", "x"}},
+     {{"js", "now a file"}}},
+    {"a folder replaces a file", {{"version/", ""}}, {{"version", "1"}}, {{"version", kFolder}}},
+    {"a file below what was a file", {{"version/x.js", "x"}}, {{"version", "1"}},
+     {{"version", kFolder}, {"version/x.js", "x"}}},
 };
 
 class ArchiveInstallerTest : public testing::Test {
@@ -122,9 +131,10 @@ TEST_F(ArchiveInstallerTest, AFailedInstallLeavesTheFolderUntouched) {
              makeZip(path, {{"index.html", big, true}, {"version", "DAMAGED-2", true}});
              fendaro::test::damageStoredEntry(path, "DAMAGED-2");
          }},
-        {"a file where a folder stands", [](const std::string& path) { makeZip(path, {{"js", "not a folder"}}); }},
-        {"a folder where a file stands", [](const std::string& path) { makeZip(path, {{"version/", ""}}); }},
-        {"a file below a file", [](const std::string& path) { makeZip(path, {{"version/x.js", "x"}}); }},
+        {"one path as a file and a folder",
+         [](const std::string& path) { makeZip(path, {{"new.js", "x"}, {"new.js/inner.js", "y"}}); }},
+        {"one path as a folder and a file",
+         [](const std::string& path) { makeZip(path, {{"new/", ""}, {"new", "x"}}); }},
         {"a file named like the folder itself", [](const std::string& path) { makeZip(path, {{"./", ""}, {".", "x"}}); }},
     };
     for (unsigned threads : {1u, 3u}) {
@@ -135,9 +145,11 @@ TEST_F(ArchiveInstallerTest, AFailedInstallLeavesTheFolderUntouched) {
             failure.makeArchive(archive);
             const Tree beside = everythingBeside();
 
-            EXPECT_FALSE(update::installArchive(archive, live, threads));
+            std::string cause;
+            EXPECT_FALSE(update::installArchive(archive, live, threads, {}, &cause));
 
             EXPECT_EQ(everythingBeside(), beside);
+            EXPECT_FALSE(cause.empty());
         }
     }
 }
@@ -147,6 +159,125 @@ TEST_F(ArchiveInstallerTest, ExtractionFailsAtADamagedEntry) {
     fendaro::test::damageStoredEntry(archive, "DAMAGED-1");
     fs::create_directories(live);
     EXPECT_FALSE(update::extractArchive(archive, live, 1));
+}
+
+// Each failure names its entry and its error.
+TEST_F(ArchiveInstallerTest, AFailedInstallSaysWhichEntryAndWhy) {
+    struct CauseCase {
+        std::string title;
+        std::vector<ZipEntry> archive;
+        std::vector<std::string> fragments;
+    };
+    const std::vector<CauseCase> cases = {
+        {"a damaged entry", {{"ok.js", "fine", true}, {"bad.js", "DAMAGED-3", true}}, {"\"bad.js\"", "checksum"}},
+        {"a path as a file and a folder", {{"a.js", "x"}, {"a.js/b.js", "y"}}, {"\"a.js/b.js\"", "a file"}},
+    };
+    fendaro::test::plant(live, {{"index.html", "old"}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        makeZip(archive, c.archive);
+        if (c.title == "a damaged entry") fendaro::test::damageStoredEntry(archive, "DAMAGED-3");
+        std::string cause;
+        EXPECT_FALSE(update::installArchive(archive, live, 1, {}, &cause));
+        for (const auto& fragment : c.fragments) EXPECT_NE(cause.find(fragment), std::string::npos) << cause;
+    }
+}
+
+// Each limit refuses an archive just over it, whole, and accepts one at it.
+TEST_F(ArchiveInstallerTest, AnArchiveOverALimitIsRefusedWhole) {
+    update::ArchiveLimits limits;
+    limits.maxUnpackedBytes = 1000;
+    limits.maxEntries = 4;
+    limits.maxNameBytes = 20;
+    limits.maxDepth = 3;
+    limits.keepFreeBytes = 0;
+    struct LimitCase {
+        std::string title;
+        std::vector<ZipEntry> atLimit, overLimit;
+        std::string fragment;
+    };
+    const std::vector<LimitCase> cases = {
+        {"unpacked bytes",
+         {{"a.bin", std::string(600, '\0')}, {"b.bin", std::string(400, '\0')}},
+         {{"a.bin", std::string(600, '\0')}, {"b.bin", std::string(401, '\0')}},
+         "1000 bytes"},
+        {"entries",
+         {{"1", "x"}, {"2/", ""}, {"3", "x"}, {"4", "x"}},
+         {{"1", "x"}, {"2/", ""}, {"3", "x"}, {"4", "x"}, {"../5", "passed over, but counted"}},
+         "4 entries"},
+        {"name length", {{std::string(20, 'n'), "x"}}, {{std::string(21, 'n'), "x"}}, "21 bytes"},
+        {"depth", {{"a/b/c.js", "x"}, {"d/e/f/", ""}}, {{"a/b/c/d.js", "x"}}, "3 names deep"},
+    };
+    const Tree before = {{"index.html", "old"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        fs::remove_all(root / "Caches");
+        fendaro::test::plant(live, before);
+        makeZip(archive, c.overLimit);
+        std::string cause;
+
+        EXPECT_FALSE(update::installArchive(archive, live, 2, limits, &cause));
+
+        EXPECT_EQ(snapshot(live), before);
+        EXPECT_NE(cause.find(c.fragment), std::string::npos) << cause;
+        makeZip(archive, c.atLimit);
+        EXPECT_TRUE(update::installArchive(archive, live, 2, limits, &cause)) << cause;
+    }
+}
+
+// The free space of the cache's file system counts too.
+TEST_F(ArchiveInstallerTest, AnArchiveThatWouldNotLeaveRoomIsRefused) {
+    fendaro::test::plant(live, {{"index.html", "old"}});
+    makeZip(archive, {{"index.html", "new"}});
+    update::ArchiveLimits limits;
+    limits.keepFreeBytes = std::numeric_limits<std::uint64_t>::max() - 1;
+    std::string cause;
+
+    EXPECT_FALSE(update::installArchive(archive, live, 1, limits, &cause));
+
+    EXPECT_EQ(snapshot(live), (Tree{{"index.html", "old"}}));
+    EXPECT_NE(cause.find("free"), std::string::npos) << cause;
+}
+
+// A gigabyte of zeros compresses to about a megabyte; deep names cost memory in
+// proportion to their depth. The product's own limits refuse both at once.
+TEST_F(ArchiveInstallerTest, TheDefaultLimitsRefuseAZipBombAndDeepNames) {
+    fendaro::test::plant(live, {{"index.html", "old"}});
+    std::vector<ZipEntry> deep;
+    std::string name;
+    for (int depth = 0; depth < 2000; ++depth) name += "d/";
+    for (int i = 0; i < 20; ++i) deep.push_back({name.substr(0, 1000) + std::to_string(i) + ".js", "x"});
+    makeZip(archive, deep);
+    std::string cause;
+    EXPECT_FALSE(update::installArchive(archive, live, 2, {}, &cause));
+    EXPECT_NE(cause.find("names deep"), std::string::npos) << cause;
+
+    makeZip(archive, {{"zeros.bin", std::string(std::size_t{257} << 20, '\0')}});
+    EXPECT_LT(fs::file_size(archive), std::uintmax_t{2} << 20);
+    EXPECT_FALSE(update::installArchive(archive, live, 2, {}, &cause));
+    EXPECT_NE(cause.find("bytes unpacked"), std::string::npos) << cause;
+    EXPECT_EQ(snapshot(live), (Tree{{"index.html", "old"}}));
+}
+
+// Past a file-size limit the install fails as on a full disk; the process,
+// which does not ignore SIGXFSZ itself, lives on to say so.
+TEST_F(ArchiveInstallerTest, AFileSizeLimitFailsTheInstallNotTheProcess) {
+    const Tree before = {{"index.html", "old index"}};
+    fendaro::test::plant(live, before);
+    makeZip(archive, {{"big.bin", std::string(2 << 20, 'z')}});
+    pid_t child = ::fork();
+    if (child == 0) {
+        rlimit limit{1 << 20, 1 << 20};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string cause;
+        bool installed = update::installArchive(archive, live, 1, {}, &cause);
+        ::_exit(!installed && cause.find("\"big.bin\"") != std::string::npos ? 7 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 7);
+    EXPECT_EQ(snapshot(live), before);
 }
 
 // A child process installs with a file-size limit, as on a full disk.
