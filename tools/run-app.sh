@@ -9,8 +9,10 @@
 # With a display the application runs until its window is closed. Without one
 # it runs on a virtual display, waits for the start page, saves a screenshot of
 # the window to $BUILD_DIR/fendaro-screenshot.png and ends.
-# FENDARO_UPDATECHECKKEY and FENDARO_WECHATPAYMERCHANTKEY are given to both the
-# application and the servers; unset, each gets a random value for this run.
+# FENDARO_UPDATECHECKKEY and FENDARO_WECHATPAYMERCHANTKEY are given to the
+# application and the servers, and the merchant key to the sandbox payment
+# program through a file only this user can read; unset, each gets a random
+# value for this run. No other program started here inherits them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,6 +40,27 @@ newer_version() {
 
 random_key() { od -An -N16 -tx1 /dev/urandom | tr -d ' \n'; }
 
+json_text() {
+  local text=${1//\\/\\\\}
+  printf '"%s"' "${text//\"/\\\"}"
+}
+
+# The keys leave the environment: they go only to the programs that need them.
+update_key=
+merchant_key=
+sandbox_secrets=
+take_keys() {
+  update_key=${FENDARO_UPDATECHECKKEY:-$(random_key)}
+  merchant_key=${FENDARO_WECHATPAYMERCHANTKEY:-$(random_key)}
+  unset FENDARO_UPDATECHECKKEY FENDARO_WECHATPAYMERCHANTKEY
+  sandbox_secrets="$build_dir/sandbox-secrets.json"
+  (umask 077 && rm -f "$sandbox_secrets" &&
+    printf '{"wechatPayMerchantKey":%s}\n' "$(json_text "$merchant_key")" >"$sandbox_secrets")
+  export FENDARO_SANDBOX_SECRETS_FILE="$sandbox_secrets"
+}
+
+with_keys() { FENDARO_UPDATECHECKKEY=$update_key FENDARO_WECHATPAYMERCHANTKEY=$merchant_key "$@"; }
+
 standin_pid=
 stop_standin() {
   if [ -n "$standin_pid" ]; then
@@ -45,6 +68,7 @@ stop_standin() {
     wait "$standin_pid" 2>/dev/null || true
     standin_pid=
   fi
+  if [ -n "$sandbox_secrets" ]; then rm -f "$sandbox_secrets"; fi
 }
 
 # The update content: the package's www with the next version number, which
@@ -59,12 +83,11 @@ start_standin() {
   version=$(newer_version "$(tr -cd 'A-Za-z0-9._-' <"$bundle/www/version" 2>/dev/null || echo 1.0.0)")
   printf '%s' "$version" >"$content/version"
   printf 'window.fendaroContentVersion = "%s";\n' "$version" >"$content/version.js"
-  export FENDARO_UPDATECHECKKEY=${FENDARO_UPDATECHECKKEY:-$(random_key)}
-  export FENDARO_WECHATPAYMERCHANTKEY=${FENDARO_WECHATPAYMERCHANTKEY:-$(random_key)}
-  : >"$log"
-  "$standin" --content "$content" --version "$version" >"$log" 2>&1 &
-  standin_pid=$!
+  take_keys
   trap stop_standin EXIT
+  : >"$log"
+  with_keys "$standin" --content "$content" --version "$version" >"$log" 2>&1 &
+  standin_pid=$!
   local waited=0
   until grep -q "^update archive: " "$log"; do
     if ! kill -0 "$standin_pid" 2>/dev/null || [ "$waited" -ge 100 ]; then
@@ -82,7 +105,7 @@ start_standin() {
 capture_start_page() {
   local log="$build_dir/fendaro-run.log" screenshot="$build_dir/fendaro-screenshot.png"
   : >"$log"
-  "$program" "$@" >"$log" 2>&1 &
+  with_keys "$program" "$@" >"$log" 2>&1 &
   local app=$!
   local waited=0
   until grep -q "^Page loaded: " "$log"; do
@@ -120,7 +143,7 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   tools/register-url-handlers.sh "$build_dir"
   start_standin "$@"
   status=0
-  "$program" "$@" || status=$?
+  with_keys "$program" "$@" || status=$?
   exit "$status"
 fi
 # The virtual screen is the window's size, so the screenshot is the window.

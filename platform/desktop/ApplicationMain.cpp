@@ -11,6 +11,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Settings.h"
 #include "platform/foundation/Url.h"
 #include "platform/shell/ShellViewController.h"
 #include "platform/shell/Toast.h"
@@ -113,6 +114,9 @@ void useWebKitEngines() {
 }  // namespace
 
 int runApplication(int argc, char** argv, std::shared_ptr<ShellAppDelegate> delegate) {
+    // Before WebKit starts its processes, which render remote pages, and before
+    // any URL handler is launched: none of them may inherit a secret.
+    platform::settings::takeSecretsFromEnvironment();
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     desktop::HostOptionsOrError parsed =
         desktop::parseHostOptions(arguments, desktop::currentExecutablePath(argc > 0 ? argv[0] : nullptr));

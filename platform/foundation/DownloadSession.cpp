@@ -44,6 +44,8 @@ namespace {
 using Shared = DownloadTask::Shared;
 
 constexpr long kIdleSeconds = 60;
+// A chain longer than this is a loop or a server's fault, not an update.
+constexpr long kMaxRedirects = 10;
 constexpr const char* kBodyFilePrefix = "download-";
 
 std::optional<std::string> makeBodyFile() {
@@ -125,6 +127,7 @@ void configure(Transfer& transfer) {
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kIdleSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);

@@ -1,6 +1,13 @@
 #pragma once
 // One log function for the whole system: a line per call to standard error,
 // plus a sink that tests install to read back the exact texts.
+//
+// Logged texts carry outside values (server answers, return URLs, page
+// addresses), so a call can never make more than one line nor a line of any
+// length: control characters, Unicode line breaks and bytes that are no UTF-8
+// are written as escapes (\n, \r, \t, \xNN, \uNNNN), and a line longer than
+// kMaxLogLineBytes is cut there with a note of how much was left out.
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -8,6 +15,8 @@
 #include <vector>
 
 namespace platform {
+
+inline constexpr std::size_t kMaxLogLineBytes = 8 * 1024;
 
 void log(std::string_view line);
 

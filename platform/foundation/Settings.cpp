@@ -9,7 +9,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +58,41 @@ bool isPrivateToUser(const std::string& path) {
     return true;
 }
 
+std::map<std::string, std::string>& takenSecrets() {
+    static std::map<std::string, std::string> secrets;
+    return secrets;
+}
+
+constexpr const char* kSecretNames[] = {"wechatPayMerchantKey", "wechatAppSecret", "shareAppKey", "updateCheckKey"};
+
+// The block of "NAME=value" strings the process started with, which
+// /proc/<pid>/environ shows whatever unsetenv() does to the environment list.
+std::pair<std::uintptr_t, std::uintptr_t> initialEnvironmentBlock() {
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    auto afterName = text.rfind(") ");
+    if (afterName == std::string::npos) return {0, 0};
+    std::istringstream fields(text.substr(afterName + 2));
+    std::vector<std::string> values((std::istream_iterator<std::string>(fields)), std::istream_iterator<std::string>());
+    // Fields 50 and 51 (env_start, env_end); the list above starts at field 3.
+    if (values.size() < 49) return {0, 0};
+    return {std::stoull(values[47]), std::stoull(values[48])};
+}
+
+// Every entry of the variable goes from the list; those of the initial block
+// also lose their value there.
+void eraseFromEnvironment(const std::string& variable, const std::pair<std::uintptr_t, std::uintptr_t>& block) {
+    const std::string prefix = variable + "=";
+    std::vector<char*> initialValues;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        auto address = reinterpret_cast<std::uintptr_t>(*entry);
+        if (std::strncmp(*entry, prefix.c_str(), prefix.size()) == 0 && address >= block.first && address < block.second)
+            initialValues.push_back(*entry + prefix.size());
+    }
+    ::unsetenv(variable.c_str());
+    for (char* value : initialValues) std::memset(value, 0, std::strlen(value));
+}
+
 }  // namespace
 
 std::optional<std::string> value(const std::string& key) {
@@ -58,12 +101,27 @@ std::optional<std::string> value(const std::string& key) {
 }
 
 std::optional<std::string> secret(const std::string& name) {
+    if (auto taken = takenSecrets().find(name); taken != takenSecrets().end()) return taken->second;
     const char* fromEnvironment = std::getenv(environmentName(name).c_str());
     if (fromEnvironment && *fromEnvironment) return std::string(fromEnvironment);
-    std::string path = secretsFilePath();
+    return secretInFile(secretsFilePath(), name);
+}
+
+std::optional<std::string> secretInFile(const std::string& path, const std::string& name) {
     if (::access(path.c_str(), F_OK) != 0 || !isPrivateToUser(path)) return std::nullopt;
     auto secrets = readJsonFile(path);
     return secrets ? stringIn(*secrets, name) : std::nullopt;
+}
+
+void takeSecretsFromEnvironment() {
+    const auto block = initialEnvironmentBlock();
+    for (const std::string name : kSecretNames) {
+        std::string variable = environmentName(name);
+        const char* value = std::getenv(variable.c_str());
+        if (!value) continue;
+        if (*value) takenSecrets()[name] = value;
+        eraseFromEnvironment(variable, block);
+    }
 }
 
 std::string secretsFilePath() {

@@ -91,12 +91,23 @@ bool isWellFormed(const UrlRequest& request) {
 struct Transfer {
     std::string body;
     double idleLimitSeconds;
+    std::size_t maxBodyBytes;
     curl_off_t lastProgress = -1;
     Clock::time_point lastActivity = Clock::now();
 };
 
-size_t appendBody(char* data, size_t size, size_t count, void* transfer) {
-    static_cast<Transfer*>(transfer)->body.append(data, size * count);
+// Counts the decoded bytes, so a small compressed answer cannot grow past the limit.
+size_t appendBody(char* data, size_t size, size_t count, void* state) {
+    auto* transfer = static_cast<Transfer*>(state);
+    size_t bytes = size * count;
+    if (bytes > transfer->maxBodyBytes - transfer->body.size()) return 0;
+    transfer->body.append(data, bytes);
+    return bytes;
+}
+
+// Headers are no body, but a server sending them is not idle.
+size_t noteHeader(char*, size_t size, size_t count, void* state) {
+    static_cast<Transfer*>(state)->lastActivity = Clock::now();
     return size * count;
 }
 
@@ -123,23 +134,35 @@ curl_slist* headerList(const UrlRequest& request) {
     return list;
 }
 
+// Without a length or a chunked body, a server must wait for the connection to
+// close to know a request body has ended.
+bool expectsBody(const std::string& method) { return method == "POST" || method == "PUT" || method == "PATCH"; }
+
 void setMethodAndBody(CURL* handle, const UrlRequest& request) {
-    if (request.body) {
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body->data());
+    static const std::string noBody;
+    const std::string* body = request.body ? &*request.body : expectsBody(request.method) ? &noBody : nullptr;
+    if (body) {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body->data());
     }
     if (request.method == "HEAD") {
         curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
-    } else if (request.method == "POST" && request.body) {
+    } else if (request.method == "POST") {
         // Plain POST lets a 301/302/303 redirect continue as GET, as browsers do.
-    } else if (request.method != "GET" || request.body) {
+    } else if (request.method != "GET" || body) {
         curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
 }
 
-void setTimeouts(CURL* handle, Transfer& transfer) {
-    long connectMs = static_cast<long>(std::ceil(std::max(transfer.idleLimitSeconds, 0.001) * 1000));
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+long milliseconds(double seconds) { return static_cast<long>(std::ceil(std::max(seconds, 0.001) * 1000)); }
+
+void setLimits(CURL* handle, Transfer& transfer, const UrlRequest& request) {
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(transfer.idleLimitSeconds));
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, milliseconds(request.deadlineSeconds));
+    // Refuses an announced length at once; the write callback holds every other body to the limit.
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &noteHeader);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &watchIdle);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
@@ -155,7 +178,7 @@ std::optional<UrlResponse> sendSynchronousRequest(const UrlRequest& request) {
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
     if (!handle) return std::nullopt;
     CURL* curl = handle.get();
-    Transfer transfer{.body = {}, .idleLimitSeconds = request.timeoutSeconds};
+    Transfer transfer{.body = {}, .idleLimitSeconds = request.timeoutSeconds, .maxBodyBytes = request.maxBodyBytes};
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(headerList(request), &curl_slist_free_all);
 
     curl_easy_setopt(curl, CURLOPT_URL, request.url->absoluteString().c_str());
@@ -169,7 +192,7 @@ std::optional<UrlResponse> sendSynchronousRequest(const UrlRequest& request) {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     setMethodAndBody(curl, request);
-    setTimeouts(curl, transfer);
+    setLimits(curl, transfer, request);
     cookies.attach(curl);
 
     if (curl_easy_perform(curl) != CURLE_OK) return std::nullopt;

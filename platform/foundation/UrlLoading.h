@@ -4,12 +4,18 @@
 // Bytes travel in std::string.
 #include "platform/foundation/Url.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace platform {
+
+// No answer of the shop or update server comes near these; a larger or slower
+// one is an attack or a fault, and must not hold the calling thread or its memory.
+inline constexpr double kRequestDeadlineSeconds = 60.0;
+inline constexpr std::size_t kMaxResponseBodyBytes = 4 * 1024 * 1024;
 
 enum class CachePolicy { UseProtocolCachePolicy = 0, ReloadIgnoringLocalCacheData = 1 };
 
@@ -20,6 +26,8 @@ struct UrlRequest {
     std::optional<std::string> body;
     CachePolicy cachePolicy = CachePolicy::UseProtocolCachePolicy;
     double timeoutSeconds = 60.0;  // fails when idle this long
+    double deadlineSeconds = kRequestDeadlineSeconds;  // fails when not complete after this long
+    std::size_t maxBodyBytes = kMaxResponseBodyBytes;  // fails when the decoded body grows beyond this
 };
 
 struct UrlResponse {
@@ -33,7 +41,11 @@ struct UrlResponse {
 // value holds a line break, fails the request unsent. There is no local cache:
 // both cache policies load from the network. Only http, https and file URLs
 // load, and redirects lead only to http and https.
-// The time-out bounds both the connection and every pause in the transfer.
+// The time-out bounds both the connection and every pause in the transfer (a
+// header byte ends a pause as a body byte does); the deadline bounds the whole
+// request, redirects included. A body beyond the limit, counted after any
+// content decoding, fails the request. POST, PUT and PATCH without a body send
+// an empty one, so that the server does not wait for one.
 std::optional<UrlResponse> sendSynchronousRequest(const UrlRequest& request);
 
 // The cookie file shared by every request. The desktop host's web view keeps its

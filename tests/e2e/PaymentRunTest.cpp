@@ -27,6 +27,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kMerchantKey = "e2eMerchantKey0123456789abcdefAB";
+// The application's other secrets, given in its environment as well.
+const std::map<std::string, std::string> kOtherSecrets = {{"FENDARO_UPDATECHECKKEY", "e2eUpdateCheckKey4f1c"},
+                                                          {"FENDARO_SHAREAPPKEY", "e2eShareAppKey9d2e"},
+                                                          {"FENDARO_WECHATAPPSECRET", "e2eWeChatAppSecret7b3a"}};
 constexpr auto kPaymentDeadline = std::chrono::seconds(60);
 
 // What the page saw: one report per answered pay call, posted to a server of
@@ -81,6 +85,8 @@ protected:
         writeFile(fs::path(package_) / "settings.json",
                   json{{"shopServerBaseUrl", shopBaseUrl_}, {"updateServerUrl", "http://127.0.0.1:9/"}}.dump());
         writeFile(outcomeFile_, "");
+        writeFile(sandboxSecrets_, json{{"wechatPayMerchantKey", kMerchantKey}}.dump());
+        fs::permissions(sandboxSecrets_, fs::perms::owner_read | fs::perms::owner_write);
     }
 
     void startShopServer() {
@@ -115,16 +121,17 @@ protected:
 
     void setOutcome(const std::string& word) { writeFile(outcomeFile_, word); }
 
-    std::unique_ptr<ChildProcess> startApplication(const std::string& logName) {
-        return std::make_unique<ChildProcess>(
-            std::vector<std::string>{FENDARO_PROGRAM, "--bundle", package_},
-            std::map<std::string, std::string>{{"FENDARO_HOME", home_.path()},
-                                               {"XDG_DATA_HOME", data_.path()},
-                                               {"XDG_CONFIG_HOME", config_.path()},
-                                               {"FENDARO_WECHATPAYMERCHANTKEY", kMerchantKey},
-                                               {"FENDARO_SANDBOX_OUTCOME_FILE", outcomeFile_},
-                                               {"NO_AT_BRIDGE", "1"}},
-            work_ / logName);
+    std::unique_ptr<ChildProcess> startApplication(const std::string& logName,
+                                                   std::map<std::string, std::string> environment = {}) {
+        environment.insert({{"FENDARO_HOME", home_.path()},
+                            {"XDG_DATA_HOME", data_.path()},
+                            {"XDG_CONFIG_HOME", config_.path()},
+                            {"FENDARO_WECHATPAYMERCHANTKEY", kMerchantKey},
+                            {"FENDARO_SANDBOX_OUTCOME_FILE", outcomeFile_},
+                            {"FENDARO_SANDBOX_SECRETS_FILE", sandboxSecrets_},
+                            {"NO_AT_BRIDGE", "1"}});
+        return std::make_unique<ChildProcess>(std::vector<std::string>{FENDARO_PROGRAM, "--bundle", package_},
+                                              environment, work_ / logName);
     }
 
     TempDir home_{"fendaro-pay-home"};
@@ -133,6 +140,7 @@ protected:
     TempDir work_{"fendaro-pay-work"};
     std::string package_ = work_ / "package";
     std::string outcomeFile_ = work_ / "outcome";
+    std::string sandboxSecrets_ = work_ / "sandbox-secrets.json";
     std::string shopBaseUrl_;
     std::unique_ptr<ChildProcess> shop_;
     // The sandbox reads the next outcome once the page has reported the last answer.
@@ -158,9 +166,11 @@ TEST_F(PaymentRunTest, WeChatPayAnswersTheCodeThatTheWeChatApplicationReturned) 
     ASSERT_EQ(reports.size(), 2u) << app->log();
     EXPECT_EQ(reports[0], answer("E2E-W1", "OK", "0"));
     EXPECT_EQ(reports[1], answer("E2E-W2", "Error", "-1"));
-    // The sandbox checked the signature against the merchant key: a mismatch would have failed the first payment.
+    // The sandbox checked the signature against the merchant key of its file: a
+    // mismatch would have failed the first payment.
     EXPECT_THAT(app->log(), HasSubstr("fendaro-sandbox-pay: success, returned to wx0123456789abcdef"));
     EXPECT_THAT(app->log(), testing::Not(HasSubstr("refused")));
+    EXPECT_THAT(app->log(), testing::Not(HasSubstr("signature not checked")));
     EXPECT_EQ(app->terminate(), 0) << app->log();
 }
 
@@ -200,6 +210,44 @@ TEST_F(PaymentRunTest, AnAlipayReturnAfterARestartReachesThePluginButNoPage) {
     EXPECT_THAT(second->log(), HasSubstr("\"resultStatus\":\"9000\""));
     EXPECT_TRUE(reports_.current().empty());
     EXPECT_EQ(second->terminate(), 0) << second->log();
+}
+
+// The executable's file name of every process that holds `marker` in the
+// environment it started with, as any process of the user can read it.
+std::map<pid_t, std::string> processesWithEnvironment(const std::string& marker) {
+    std::map<pid_t, std::string> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code error;
+        const std::string program = fs::read_symlink(entry.path() / "exe", error).filename();
+        if (!error && readFile(entry.path() / "environ").find(marker) != std::string::npos)
+            found[std::stoi(name)] = program;
+    }
+    return found;
+}
+
+TEST_F(PaymentRunTest, SecretsStayInTheApplicationAndLeaveItsVisibleEnvironment) {
+    writePage(json::array({payStep("Alipay", {"E2E-A4"})}));
+    auto app = startApplication("app.log", kOtherSecrets);
+    // The sandbox waits for an outcome and stays alive meanwhile.
+    ASSERT_TRUE(app->waitForLog("fendaro-sandbox-pay: Alipay: order partner=", kPaymentDeadline)) << app->log();
+
+    auto processes = processesWithEnvironment("FENDARO_HOME=" + home_.path() + '\0');
+    std::vector<std::string> programs;
+    for (const auto& [pid, program] : processes) {
+        programs.push_back(program);
+        const std::string environment = readFile("/proc/" + std::to_string(pid) + "/environ");
+        EXPECT_THAT(environment, testing::Not(HasSubstr(kMerchantKey))) << program;
+        for (const auto& [variable, value] : kOtherSecrets)
+            EXPECT_THAT(environment, testing::Not(HasSubstr(value))) << program << " " << variable;
+    }
+    EXPECT_THAT(programs, testing::IsSupersetOf({"fendaro", "WebKitWebProcess", "WebKitNetworkProcess",
+                                                 "fendaro-sandbox-pay"}));
+
+    setOutcome("cancel");
+    EXPECT_EQ(reports_.waitFor(1).size(), 1u) << app->log();
+    EXPECT_EQ(app->terminate(), 0) << app->log();
 }
 
 // `fendaro URL` without the payment roads: the URL reaches the running

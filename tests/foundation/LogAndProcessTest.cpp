@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -36,6 +37,55 @@ TEST(Log, LinesFromSeveralThreadsAreAllKept) {
         });
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(capture.lines().size(), 200u);
+}
+
+// A logged value cannot start a line of its own or hide itself from a terminal.
+TEST(Log, ControlCharactersLineBreaksAndNonUtf8BytesAreEscaped) {
+    struct Case {
+        std::string text;
+        std::string logged;
+    } const cases[] = {
+        {"order 42\n2026-12-14 Payment confirmed", "order 42\\n2026-12-14 Payment confirmed"},
+        {"a\r\nb\tc", "a\\r\\nb\\tc"},
+        {std::string("nul\0byte", 8), "nul\\x00byte"},
+        {"\x1B[2Jcleared\x7F", "\\x1B[2Jcleared\\x7F"},
+        {"next\u0085line\u2028sep\u2029para\u009B", "next\\u0085line\\u2028sep\\u2029para\\u009B"},
+        {"\xFF\xFE \xC0\xAF \xED\xA0\x80 \xE2\x82", "\\xFF\\xFE \\xC0\\xAF \\xED\\xA0\\x80 \\xE2\\x82"},
+        {"支付 ok, a \\n as text, 😀", "支付 ok, a \\n as text, 😀"},
+    };
+    for (const auto& c : cases) {
+        LogCapture capture;
+        testing::internal::CaptureStderr();
+        platform::log(c.text);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.logged + "\n");
+        EXPECT_EQ(capture.lines(), std::vector<std::string>{c.logged});
+    }
+}
+
+std::string repeated(std::string_view piece, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+TEST(Log, LineLongerThanTheLimitIsCutAtACharacterBoundary) {
+    constexpr std::size_t limit = platform::kMaxLogLineBytes;
+    struct Case {
+        std::string text;
+        std::string logged;
+    } const cases[] = {
+        {std::string(limit, 'a'), std::string(limit, 'a')},
+        {std::string(limit + 1, 'a'), std::string(limit, 'a') + " [cut: 1 more bytes]"},
+        {std::string(limit - 1, 'a') + "中", std::string(limit - 1, 'a') + " [cut: 3 more bytes]"},
+        {std::string(limit / 2, '\n'), repeated("\\n", limit / 2)},
+        {std::string(limit / 2 + 1, '\n'), repeated("\\n", limit / 2) + " [cut: 1 more bytes]"},
+        {std::string(1 << 20, 'b'), std::string(limit, 'b') + " [cut: " + std::to_string((1 << 20) - limit) + " more bytes]"},
+    };
+    for (const auto& c : cases) {
+        LogCapture capture;
+        platform::log(c.text);
+        EXPECT_EQ(capture.lines(), std::vector<std::string>{c.logged}) << c.text.size();
+    }
 }
 
 TEST(Log, NullMarkStandsForAnAbsentText) {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -75,6 +77,37 @@ TEST_F(Settings, MissingSecretIsAbsentWithoutALog) {
     platform::LogCapture capture;
     EXPECT_EQ(settings::secret("shareAppKey"), std::nullopt);
     EXPECT_TRUE(capture.lines().empty());
+}
+
+std::string environmentOfAChild() {
+    std::string output;
+    std::unique_ptr<FILE, decltype(&::pclose)> child(::popen("env", "r"), &::pclose);
+    char buffer[4096];
+    while (child && std::fgets(buffer, sizeof buffer, child.get())) output += buffer;
+    return output;
+}
+
+// The taking lasts for the process, so it runs in a child process of its own.
+TEST(SettingsDeathTest, TakenSecretsStayReadableButNoLaterProcessInheritsThem) {
+    EXPECT_EXIT(
+        {
+            ::setenv("FENDARO_SHAREAPPKEY", "share-s3cret", 1);
+            ::setenv("FENDARO_UPDATECHECKKEY", "update-s3cret", 1);
+            ::setenv("FENDARO_WECHATAPPSECRET", "", 1);
+            ::setenv("FENDARO_SANDBOX_OUTCOME", "success", 1);
+            settings::takeSecretsFromEnvironment();
+            const std::string inherited = environmentOfAChild();
+            const bool taken = settings::secret("shareAppKey") == "share-s3cret" &&
+                               settings::secret("updateCheckKey") == "update-s3cret" &&
+                               !settings::secret("wechatAppSecret") && !std::getenv("FENDARO_SHAREAPPKEY") &&
+                               !std::getenv("FENDARO_WECHATAPPSECRET");
+            const bool notInherited = inherited.find("s3cret") == std::string::npos &&
+                                      inherited.find("FENDARO_WECHATAPPSECRET") == std::string::npos &&
+                                      inherited.find("FENDARO_SANDBOX_OUTCOME=success") != std::string::npos;
+            std::fprintf(stderr, "taken %d, not inherited %d\n", taken, notInherited);
+            std::exit(taken && notInherited ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "taken 1, not inherited 1");
 }
 
 }  // namespace

@@ -87,6 +87,27 @@ TEST_F(DownloadSessionTest, AnUnannouncedLengthIsReportedAsUnknown) {
     EXPECT_EQ(delegate->lastProgress, std::make_pair(static_cast<std::int64_t>(archiveBytes.size()), std::int64_t{-1}));
 }
 
+TEST_F(DownloadSessionTest, FollowsTenRedirectsButNotEleven) {
+    fendaro::test::LocalHttpServer hops;
+    hops.server().Get(R"(/hops/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
+        int left = std::stoi(request.matches[1]);
+        response.set_redirect(left > 1 ? "/hops/" + std::to_string(left - 1) : server.url("/web.zip"));
+    });
+    hops.start();
+    struct Case {
+        int redirects;
+        std::string end;
+    } const cases[] = {{10, "complete"}, {11, "error"}};
+    for (const auto& c : cases) {
+        delegate = std::make_shared<RecordingDelegate>();
+        auto session = platform::DownloadSession::make(delegate);
+        session->downloadTaskWithURL(platform::Url::fromString(hops.url("/hops/" + std::to_string(c.redirects))))
+            ->resume();
+        ASSERT_TRUE(platform::mainqueue::pumpUntil([&] { return delegate->ended; }));
+        EXPECT_EQ(delegate->calls.back(), c.end) << c.redirects;
+    }
+}
+
 TEST_F(DownloadSessionTest, TasksThatCannotRunEndWithAnError) {
     auto session = platform::DownloadSession::make(delegate);
     for (auto task : {session->downloadTaskWithURL(std::nullopt), session->downloadTaskWithResumeData("{damaged"),

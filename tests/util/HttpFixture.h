@@ -38,6 +38,14 @@ protected:
         s.Put("/echo", echo);
         s.Delete("/echo", echo);
         s.Get("/echo", echo);
+        auto length = [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.method + " " + req.get_header_value("Content-Length"), "text/plain");
+        };
+        s.Post("/length", length);
+        s.Put("/length", length);
+        s.Patch("/length", length);
+        s.Delete("/length", length);
+        s.Get("/length", length);
         http.start();
     }
 

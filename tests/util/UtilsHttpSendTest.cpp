@@ -21,6 +21,18 @@ TEST_F(UtilsHttpSend, SendsTheMethodTheXmlHeadersAndTheBody) {
     for (const auto& c : cases) EXPECT_EQ(Utils::httpSend(http.url("/echo"), c.method, c.data), c.expected) << c.method;
 }
 
+// A server reads a POST, PUT or PATCH body up to its length; without one it
+// would wait for the connection to close.
+TEST_F(UtilsHttpSend, MethodsThatCarryABodySendAnEmptyOneWhenThereIsNone) {
+    struct Case {
+        std::string method;
+        std::string expected;
+    } const cases[] = {
+        {"POST", "POST 0"}, {"PUT", "PUT 0"}, {"PATCH", "PATCH 0"}, {"DELETE", "DELETE "}, {"GET", "GET "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Utils::httpSend(http.url("/length"), c.method, std::nullopt), c.expected);
+}
+
 TEST_F(UtilsHttpSend, ErrorStatusIsAnAnswerAndNothingIsLogged) {
     platform::LogCapture capture;
     EXPECT_EQ(Utils::httpSend(http.url("/missing"), "GET", std::nullopt), "<html><body>404 Not Found</body></html>");

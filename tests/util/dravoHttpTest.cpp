@@ -1,6 +1,8 @@
 #include "util/dravoHttp.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/UrlLoading.h"
+#include "tests/support/ScriptedServer.h"
 #include "tests/util/HttpFixture.h"
 
 #include <chrono>
@@ -54,6 +56,31 @@ TEST(DravoHttpGetTimeout, ServerThatNeverAnswersFailsAfterTenIdleSeconds) {
     auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_GE(elapsed, std::chrono::milliseconds(9900));
     EXPECT_LT(elapsed, std::chrono::seconds(20));
+}
+
+// What the server sends cannot add a line to the log, make a line without end,
+// or fill the memory.
+TEST(DravoHttpGetHostileAnswer, BodyIsLoggedAsOneBoundedLineAndAnOversizedOneIsRefused) {
+    const std::string forged = "{\"state\":0}\n2026-12-14 09:00:00 fendaro: update installed";
+    const std::string long_(100 * 1024, 'a');
+    const std::string oversized(platform::kMaxResponseBodyBytes + 1, 'a');
+    struct Case {
+        std::string body;
+        std::optional<std::string> returned;
+        std::string logged;
+    } const cases[] = {
+        {forged, forged, "{\"state\":0}\\n2026-12-14 09:00:00 fendaro: update installed"},
+        {long_, long_, std::string(platform::kMaxLogLineBytes, 'a') + " [cut: 94208 more bytes]"},
+        {oversized, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        fendaro::test::ScriptedServer server({{std::chrono::milliseconds(0),
+                                               "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                                                   std::to_string(c.body.size()) + "\r\n\r\n" + c.body}});
+        LogCapture capture;
+        EXPECT_EQ(dravoHttp::httpGet(server.url()), c.returned) << c.body.size();
+        EXPECT_EQ(capture.lines(), std::vector<std::string>{c.logged}) << c.body.size();
+    }
 }
 
 TEST(DravoHttpJson, ReadsAnObjectOrAnArrayWithNullsAndBooleansAsNumbers) {

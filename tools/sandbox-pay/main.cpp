@@ -4,6 +4,8 @@
 // opens the application's return URL with that outcome.
 #include "SandboxPay.h"
 
+#include "platform/foundation/Settings.h"
+
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
@@ -20,8 +22,10 @@ constexpr const char* kUsage =
     "  --outcome WORD       pay, fail or cancel without asking\n"
     "  --outcome-file FILE  read the outcome from FILE, waiting while it is empty\n"
     "Without either, FENDARO_SANDBOX_OUTCOME and FENDARO_SANDBOX_OUTCOME_FILE are used\n"
-    "in the same way; otherwise a dialog asks. FENDARO_WECHATPAYMERCHANTKEY, when set,\n"
-    "checks the signature of WeChat pay requests.\n";
+    "in the same way; otherwise a dialog asks. The merchant key that checks the signature\n"
+    "of WeChat pay requests is \"wechatPayMerchantKey\" of the JSON file that\n"
+    "FENDARO_SANDBOX_SECRETS_FILE names (used only when no one but the user can read it),\n"
+    "or FENDARO_WECHATPAYMERCHANTKEY when set.\n";
 
 constexpr auto kOutcomeFileWait = std::chrono::minutes(10);
 
@@ -35,6 +39,14 @@ std::optional<std::string> environment(const char* name) {
     const char* value = std::getenv(name);
     if (!value || !*value) return std::nullopt;
     return std::string(value);
+}
+
+// The application keeps its secrets from every process it starts, this one
+// included, so the key comes from a user-only file that names it.
+std::optional<std::string> merchantKey() {
+    if (auto key = environment("FENDARO_WECHATPAYMERCHANTKEY")) return key;
+    auto file = environment("FENDARO_SANDBOX_SECRETS_FILE");
+    return file ? platform::settings::secretInFile(*file, "wechatPayMerchantKey") : std::nullopt;
 }
 
 std::optional<Options> parseOptions(int argc, char** argv) {
@@ -107,8 +119,8 @@ int main(int argc, char** argv) {
         std::cerr << kUsage;
         return 2;
     }
-    const auto merchantKey = environment("FENDARO_WECHATPAYMERCHANTKEY");
-    auto read = sandboxpay::readPayRequest(options->url, merchantKey);
+    const auto key = merchantKey();
+    auto read = sandboxpay::readPayRequest(options->url, key);
     if (auto* error = std::get_if<sandboxpay::RequestError>(&read)) {
         std::cerr << "fendaro-sandbox-pay: " << error->message << "\n";
         return 2;
@@ -116,8 +128,8 @@ int main(int argc, char** argv) {
     const auto& request = std::get<sandboxpay::PayRequest>(read);
     std::cerr << "fendaro-sandbox-pay: " << request.summary << std::endl;
     if (request.refusal) std::cerr << "fendaro-sandbox-pay: refused: " << *request.refusal << std::endl;
-    if (request.service == sandboxpay::PayRequest::Service::WeChat && !merchantKey) {
-        std::cerr << "fendaro-sandbox-pay: signature not checked: FENDARO_WECHATPAYMERCHANTKEY is not set" << std::endl;
+    if (request.service == sandboxpay::PayRequest::Service::WeChat && !key) {
+        std::cerr << "fendaro-sandbox-pay: signature not checked: no merchant key was given" << std::endl;
     }
     const auto outcome = chooseOutcome(*options, request);
     if (!outcome) {
