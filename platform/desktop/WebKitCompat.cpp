@@ -101,4 +101,13 @@ void evaluateJavascript(WebKitWebView* view, const std::string& script, GCancell
 #endif
 }
 
+void evaluateJavascriptInWorld(WebKitWebView* view, const std::string& script, const char* worldName) {
+#if WEBKIT_CHECK_VERSION(2, 40, 0)
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), worldName,
+                                        nullptr, nullptr, nullptr, nullptr);
+#else
+    webkit_web_view_run_javascript_in_world(view, script.c_str(), worldName, nullptr, nullptr, nullptr);
+#endif
+}
+
 }  // namespace desktop::compat

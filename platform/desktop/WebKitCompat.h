@@ -31,4 +31,8 @@ using ScriptCompletion = std::function<void(std::optional<std::string> jsonValue
 void evaluateJavascript(WebKitWebView* view, const std::string& script, GCancellable* cancellable,
                         ScriptCompletion completion);
 
+// Runs the script in the named script world, which the page's scripts cannot
+// reach; nobody waits for its value.
+void evaluateJavascriptInWorld(WebKitWebView* view, const std::string& script, const char* worldName);
+
 }  // namespace desktop::compat

@@ -66,10 +66,12 @@ WebKitWebViewEngine::WebKitWebViewEngine()
     g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
+    scrollLock_ = std::make_unique<WebKitScrollLock>(view_, contentManager_);
 }
 
 WebKitWebViewEngine::~WebKitWebViewEngine() {
     g_cancellable_cancel(cancellable_);
+    scrollLock_.reset();
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handler_disconnect(contentManager_, bridgeHandlerId_);
     webkit_user_content_manager_unregister_script_message_handler(contentManager_, kBridgeHandlerName);
@@ -121,6 +123,8 @@ void WebKitWebViewEngine::evaluateScript(const std::string& script,
 }
 
 void WebKitWebViewEngine::endEditing() { evaluateScript(kBlurFocusedElement); }
+
+void WebKitWebViewEngine::setScrollEnabled(bool enabled) { scrollLock_->setLocked(!enabled); }
 
 void WebKitWebViewEngine::onBridgeMessage(JSCValue* value, gpointer self) {
     static_cast<WebKitWebViewEngine*>(self)->receiveBridgeMessage(value);

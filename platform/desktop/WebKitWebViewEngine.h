@@ -4,10 +4,12 @@
 // navigation rules (with no delegate, every address is allowed). An editable
 // element of the page taking or giving up the focus brings the keyboard up or
 // down.
+#include "platform/desktop/WebKitScrollLock.h"
 #include "platform/shell/WebViewEngine.h"
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -28,6 +30,7 @@ public:
     void evaluateScript(const std::string& script,
                         std::function<void(std::optional<std::string>)> completion = {}) override;
     void endEditing() override;
+    void setScrollEnabled(bool enabled) override;
 
     GtkWidget* widget() const { return GTK_WIDGET(view_); }
 
@@ -51,6 +54,7 @@ private:
     WebKitWebView* view_ = nullptr;
     GCancellable* cancellable_ = nullptr;
     gulong bridgeHandlerId_ = 0;
+    std::unique_ptr<WebKitScrollLock> scrollLock_;
     // The base address of the last HTML that the native side loaded itself: its
     // navigation is the host's own, not the page's.
     std::optional<std::string> nativeHtmlBase_;
