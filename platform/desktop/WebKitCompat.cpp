@@ -58,16 +58,11 @@ WebKitWebContext* makeWebContext() {
     WebKitWebsiteDataManager* dataManager = webkit_website_data_manager_new(
         "base-data-directory", dataFolder.c_str(), "base-cache-directory", cacheFolder.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(dataManager);
-    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(dataManager),
-                                                 webViewCookiePath().c_str(),
-                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);
     g_object_unref(dataManager);
     return context;
 }
 
 }  // namespace
-
-std::string webViewCookiePath() { return platform::joinPath(platform::folders::library(), "WebViewCookies.txt"); }
 
 WebKitWebContext* sharedWebContext() {
     static WebKitWebContext* context = makeWebContext();

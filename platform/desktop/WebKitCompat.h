@@ -10,13 +10,9 @@
 namespace desktop::compat {
 
 // One web context for the process. Its website data lives below the library
-// and caches folders; its cookies persist in their own text file beside the
-// cookie file of URL loading (see webViewCookiePath).
+// and caches folders; its cookies are those of the process's cookie store
+// (WebKitCookieSync).
 WebKitWebContext* sharedWebContext();
-
-// WebKit writes a SameSite column that libcurl's reader refuses, and each side
-// rewrites its whole file from memory: sharing one file would lose cookies.
-std::string webViewCookiePath();
 
 WebKitWebView* newWebView(WebKitWebContext* context, WebKitUserContentManager* contentManager);
 

@@ -1,6 +1,7 @@
 #include "platform/desktop/WebKitWebViewEngine.h"
 
 #include "platform/desktop/BridgeScript.h"
+#include "platform/desktop/WebKitCookieSync.h"
 #include "platform/desktop/WebKitCompat.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Keyboard.h"
@@ -60,6 +61,7 @@ WebKitWebViewEngine::WebKitWebViewEngine()
     bridgeHandlerId_ =
         compat::connectScriptMessageHandler(contentManager_, kBridgeHandlerName, &onBridgeMessage, this);
 
+    cookieSync_ = &WebKitCookieSync::shared();
     view_ = compat::newWebView(compat::sharedWebContext(), contentManager_);
     g_object_ref_sink(view_);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
@@ -92,13 +94,21 @@ void WebKitWebViewEngine::loadRequest(const platform::UrlRequest& request) {
             soup_message_headers_replace(headers, name.c_str(), value.c_str());
     }
     nativeHtmlBase_.reset();
-    webkit_web_view_load_request(view_, uriRequest);
-    g_object_unref(uriRequest);
+    std::shared_ptr<WebKitURIRequest> held(uriRequest, g_object_unref);
+    afterCookiesSettle([this, held] { webkit_web_view_load_request(view_, held.get()); });
+}
+
+void WebKitWebViewEngine::afterCookiesSettle(std::function<void()> action) {
+    cookieSync_->whenSettled([alive = std::weak_ptr<bool>(alive_), action = std::move(action)] {
+        if (!alive.expired()) action();
+    });
 }
 
 void WebKitWebViewEngine::loadHtmlString(const std::string& html, const std::optional<platform::Url>& baseUrl) {
     nativeHtmlBase_ = baseUrl ? baseUrl->absoluteString() : std::string("about:blank");
-    webkit_web_view_load_html(view_, html.c_str(), baseUrl ? baseUrl->absoluteString().c_str() : nullptr);
+    std::optional<std::string> base = baseUrl ? std::optional(baseUrl->absoluteString()) : std::nullopt;
+    afterCookiesSettle(
+        [this, html, base] { webkit_web_view_load_html(view_, html.c_str(), base ? base->c_str() : nullptr); });
 }
 
 bool WebKitWebViewEngine::canLoadRequest(const platform::UrlRequest& request) const {
@@ -115,7 +125,9 @@ std::optional<platform::Url> WebKitWebViewEngine::url() const {
     return uri ? platform::Url::fromBrowserString(uri) : std::nullopt;
 }
 
-void WebKitWebViewEngine::reload() { webkit_web_view_reload(view_); }
+void WebKitWebViewEngine::reload() {
+    afterCookiesSettle([this] { webkit_web_view_reload(view_); });
+}
 
 void WebKitWebViewEngine::evaluateScript(const std::string& script,
                                          std::function<void(std::optional<std::string>)> completion) {
@@ -142,7 +154,11 @@ void WebKitWebViewEngine::receiveBridgeMessage(JSCValue* value) {
         receiveEditingNotice(payload);
         return;
     }
-    if (delegate()) delegate()->engineDidReceiveBridgeMessage(payload, url());
+    // A page call that follows a cookie the page received goes on once the
+    // native requests it may make carry that cookie.
+    afterCookiesSettle([this, payload, page = url()] {
+        if (delegate()) delegate()->engineDidReceiveBridgeMessage(payload, page);
+    });
 }
 
 // The page's editable element took or gave up the focus: the keyboard comes up

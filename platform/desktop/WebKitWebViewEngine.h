@@ -15,6 +15,8 @@
 
 namespace desktop {
 
+class WebKitCookieSync;
+
 class WebKitWebViewEngine : public WebViewEngine {
 public:
     WebKitWebViewEngine();
@@ -44,6 +46,10 @@ private:
     static void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                        gpointer self);
 
+    // Runs `action` once the cookie store and WebKit agree, in the order asked,
+    // so that loads carry the cookies of native answers and page calls find the
+    // cookies of the page's answers in the store; never after the engine is gone.
+    void afterCookiesSettle(std::function<void()> action);
     void receiveBridgeMessage(JSCValue* value);
     void receiveEditingNotice(const std::string& payload);
     bool decideNavigation(WebKitNavigationPolicyDecision* decision);
@@ -55,6 +61,9 @@ private:
     GCancellable* cancellable_ = nullptr;
     gulong bridgeHandlerId_ = 0;
     std::unique_ptr<WebKitScrollLock> scrollLock_;
+    WebKitCookieSync* cookieSync_ = nullptr;
+    // Held page calls check it: the engine may be gone when they go on.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // The base address of the last HTML that the native side loaded itself: its
     // navigation is the host's own, not the page's.
     std::optional<std::string> nativeHtmlBase_;

@@ -1,6 +1,6 @@
 #pragma once
-// Synchronous URL loading (libcurl). One cookie store, kept in the library
-// folder across launches, goes with every request; redirects are followed.
+// Synchronous URL loading (libcurl). The process's cookie store (CookieStore)
+// goes with every request; redirects are followed.
 // Bytes travel in std::string.
 #include "platform/foundation/Url.h"
 
@@ -35,10 +35,5 @@ struct UrlResponse {
 // load, and redirects lead only to http and https.
 // The time-out bounds both the connection and every pause in the transfer.
 std::optional<UrlResponse> sendSynchronousRequest(const UrlRequest& request);
-
-// The cookie file shared by every request. The desktop host's web view keeps its
-// own: WebKit's text format has a column that libcurl refuses, and each side
-// rewrites the whole file.
-std::string cookieStorePath();
 
 }  // namespace platform
