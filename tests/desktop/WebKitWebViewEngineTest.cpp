@@ -446,4 +446,26 @@ TEST_F(WebKitEngineTest, CookiesThePageChangesChangeTheStore) {
     EXPECT_EQ(fendaro::test::readFile(platform::cookieStorePath()).find("doomed"), std::string::npos);
 }
 
+// A page's cookie whose value holds tabs would, written unchecked, be a line of
+// the store's file naming another cookie; it never reaches the store.
+TEST_F(WebKitEngineTest, APageCannotSmuggleACookieIntoTheStoresFile) {
+    fendaro::test::LocalHttpServer server;
+    server.server().set_keep_alive_timeout(0);
+    server.server().Get("/page", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<p>page</p>", "text/html");
+    });
+    server.start();
+    load(*platform::Url::fromString(server.url("/page")));
+    auto storeHolds = [](const std::string& name) {
+        auto cookies = platform::CookieStore::current().cookies();
+        return std::any_of(cookies.begin(), cookies.end(), [&](const auto& cookie) { return cookie.name == name; });
+    };
+
+    evaluate("document.cookie = 'evil=x\\t.127.0.0.1\\tTRUE\\t/\\tFALSE\\t0\\tinjected\\tyes; Path=/';"
+             "document.cookie = 'marker=after; Path=/';");
+    ASSERT_TRUE(pumpUntil([&] { return storeHolds("marker"); }));
+    EXPECT_FALSE(storeHolds("injected"));
+    EXPECT_EQ(fendaro::test::readFile(platform::cookieStorePath()).find("injected"), std::string::npos);
+}
+
 }  // namespace
