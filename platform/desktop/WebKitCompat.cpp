@@ -58,16 +58,11 @@ WebKitWebContext* makeWebContext() {
     WebKitWebsiteDataManager* dataManager = webkit_website_data_manager_new(
         "base-data-directory", dataFolder.c_str(), "base-cache-directory", cacheFolder.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(dataManager);
-    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(dataManager),
-                                                 webViewCookiePath().c_str(),
-                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);
     g_object_unref(dataManager);
     return context;
 }
 
 }  // namespace
-
-std::string webViewCookiePath() { return platform::joinPath(platform::folders::library(), "WebViewCookies.txt"); }
 
 WebKitWebContext* sharedWebContext() {
     static WebKitWebContext* context = makeWebContext();
@@ -98,6 +93,15 @@ void evaluateJavascript(WebKitWebView* view, const std::string& script, GCancell
                                         nullptr, cancellable, onDone, pending);
 #else
     webkit_web_view_run_javascript(view, script.c_str(), cancellable, onDone, pending);
+#endif
+}
+
+void evaluateJavascriptInWorld(WebKitWebView* view, const std::string& script, const char* worldName) {
+#if WEBKIT_CHECK_VERSION(2, 40, 0)
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), worldName,
+                                        nullptr, nullptr, nullptr, nullptr);
+#else
+    webkit_web_view_run_javascript_in_world(view, script.c_str(), worldName, nullptr, nullptr, nullptr);
 #endif
 }
 

@@ -10,13 +10,9 @@
 namespace desktop::compat {
 
 // One web context for the process. Its website data lives below the library
-// and caches folders; its cookies persist in their own text file beside the
-// cookie file of URL loading (see webViewCookiePath).
+// and caches folders; its cookies are those of the process's cookie store
+// (WebKitCookieSync).
 WebKitWebContext* sharedWebContext();
-
-// WebKit writes a SameSite column that libcurl's reader refuses, and each side
-// rewrites its whole file from memory: sharing one file would lose cookies.
-std::string webViewCookiePath();
 
 WebKitWebView* newWebView(WebKitWebContext* context, WebKitUserContentManager* contentManager);
 
@@ -30,5 +26,9 @@ using ScriptCompletion = std::function<void(std::optional<std::string> jsonValue
 // text ("null" for undefined), absent when the script threw or could not run.
 void evaluateJavascript(WebKitWebView* view, const std::string& script, GCancellable* cancellable,
                         ScriptCompletion completion);
+
+// Runs the script in the named script world, which the page's scripts cannot
+// reach; nobody waits for its value.
+void evaluateJavascriptInWorld(WebKitWebView* view, const std::string& script, const char* worldName);
 
 }  // namespace desktop::compat

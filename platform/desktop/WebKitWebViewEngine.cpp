@@ -1,6 +1,7 @@
 #include "platform/desktop/WebKitWebViewEngine.h"
 
 #include "platform/desktop/BridgeScript.h"
+#include "platform/desktop/WebKitCookieSync.h"
 #include "platform/desktop/WebKitCompat.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Keyboard.h"
@@ -60,16 +61,19 @@ WebKitWebViewEngine::WebKitWebViewEngine()
     bridgeHandlerId_ =
         compat::connectScriptMessageHandler(contentManager_, kBridgeHandlerName, &onBridgeMessage, this);
 
+    cookieSync_ = &WebKitCookieSync::shared();
     view_ = compat::newWebView(compat::sharedWebContext(), contentManager_);
     g_object_ref_sink(view_);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
+    scrollLock_ = std::make_unique<WebKitScrollLock>(view_, contentManager_);
 }
 
 WebKitWebViewEngine::~WebKitWebViewEngine() {
     g_cancellable_cancel(cancellable_);
+    scrollLock_.reset();
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handler_disconnect(contentManager_, bridgeHandlerId_);
     webkit_user_content_manager_unregister_script_message_handler(contentManager_, kBridgeHandlerName);
@@ -90,13 +94,21 @@ void WebKitWebViewEngine::loadRequest(const platform::UrlRequest& request) {
             soup_message_headers_replace(headers, name.c_str(), value.c_str());
     }
     nativeHtmlBase_.reset();
-    webkit_web_view_load_request(view_, uriRequest);
-    g_object_unref(uriRequest);
+    std::shared_ptr<WebKitURIRequest> held(uriRequest, g_object_unref);
+    afterCookiesSettle([this, held] { webkit_web_view_load_request(view_, held.get()); });
+}
+
+void WebKitWebViewEngine::afterCookiesSettle(std::function<void()> action) {
+    cookieSync_->whenSettled([alive = std::weak_ptr<bool>(alive_), action = std::move(action)] {
+        if (!alive.expired()) action();
+    });
 }
 
 void WebKitWebViewEngine::loadHtmlString(const std::string& html, const std::optional<platform::Url>& baseUrl) {
     nativeHtmlBase_ = baseUrl ? baseUrl->absoluteString() : std::string("about:blank");
-    webkit_web_view_load_html(view_, html.c_str(), baseUrl ? baseUrl->absoluteString().c_str() : nullptr);
+    std::optional<std::string> base = baseUrl ? std::optional(baseUrl->absoluteString()) : std::nullopt;
+    afterCookiesSettle(
+        [this, html, base] { webkit_web_view_load_html(view_, html.c_str(), base ? base->c_str() : nullptr); });
 }
 
 bool WebKitWebViewEngine::canLoadRequest(const platform::UrlRequest& request) const {
@@ -113,7 +125,9 @@ std::optional<platform::Url> WebKitWebViewEngine::url() const {
     return uri ? platform::Url::fromBrowserString(uri) : std::nullopt;
 }
 
-void WebKitWebViewEngine::reload() { webkit_web_view_reload(view_); }
+void WebKitWebViewEngine::reload() {
+    afterCookiesSettle([this] { webkit_web_view_reload(view_); });
+}
 
 void WebKitWebViewEngine::evaluateScript(const std::string& script,
                                          std::function<void(std::optional<std::string>)> completion) {
@@ -121,6 +135,8 @@ void WebKitWebViewEngine::evaluateScript(const std::string& script,
 }
 
 void WebKitWebViewEngine::endEditing() { evaluateScript(kBlurFocusedElement); }
+
+void WebKitWebViewEngine::setScrollEnabled(bool enabled) { scrollLock_->setLocked(!enabled); }
 
 void WebKitWebViewEngine::onBridgeMessage(JSCValue* value, gpointer self) {
     static_cast<WebKitWebViewEngine*>(self)->receiveBridgeMessage(value);
@@ -138,7 +154,11 @@ void WebKitWebViewEngine::receiveBridgeMessage(JSCValue* value) {
         receiveEditingNotice(payload);
         return;
     }
-    if (delegate()) delegate()->engineDidReceiveBridgeMessage(payload, url());
+    // A page call that follows a cookie the page received goes on once the
+    // native requests it may make carry that cookie.
+    afterCookiesSettle([this, payload, page = url()] {
+        if (delegate()) delegate()->engineDidReceiveBridgeMessage(payload, page);
+    });
 }
 
 // The page's editable element took or gave up the focus: the keyboard comes up

@@ -4,14 +4,18 @@
 // navigation rules (with no delegate, every address is allowed). An editable
 // element of the page taking or giving up the focus brings the keyboard up or
 // down.
+#include "platform/desktop/WebKitScrollLock.h"
 #include "platform/shell/WebViewEngine.h"
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace desktop {
+
+class WebKitCookieSync;
 
 class WebKitWebViewEngine : public WebViewEngine {
 public:
@@ -28,6 +32,7 @@ public:
     void evaluateScript(const std::string& script,
                         std::function<void(std::optional<std::string>)> completion = {}) override;
     void endEditing() override;
+    void setScrollEnabled(bool enabled) override;
 
     GtkWidget* widget() const { return GTK_WIDGET(view_); }
 
@@ -41,6 +46,10 @@ private:
     static void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                        gpointer self);
 
+    // Runs `action` once the cookie store and WebKit agree, in the order asked,
+    // so that loads carry the cookies of native answers and page calls find the
+    // cookies of the page's answers in the store; never after the engine is gone.
+    void afterCookiesSettle(std::function<void()> action);
     void receiveBridgeMessage(JSCValue* value);
     void receiveEditingNotice(const std::string& payload);
     bool decideNavigation(WebKitNavigationPolicyDecision* decision);
@@ -51,6 +60,10 @@ private:
     WebKitWebView* view_ = nullptr;
     GCancellable* cancellable_ = nullptr;
     gulong bridgeHandlerId_ = 0;
+    std::unique_ptr<WebKitScrollLock> scrollLock_;
+    WebKitCookieSync* cookieSync_ = nullptr;
+    // Held page calls check it: the engine may be gone when they go on.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // The base address of the last HTML that the native side loaded itself: its
     // navigation is the host's own, not the page's.
     std::optional<std::string> nativeHtmlBase_;

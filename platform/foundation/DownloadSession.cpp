@@ -1,5 +1,6 @@
 #include "platform/foundation/DownloadSession.h"
 
+#include "platform/foundation/CookieStore.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/UrlLoading.h"
@@ -132,7 +133,6 @@ void configure(Transfer& transfer) {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kIdleSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kIdleSeconds);
-    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, cookieStorePath().c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -146,7 +146,11 @@ std::optional<DownloadError> runTransfer(const std::shared_ptr<Shared>& shared) 
     Transfer transfer{curl_easy_init(), shared};
     if (!transfer.curl) return DownloadError{DownloadError::Code::Transfer, "cannot make a transfer"};
     configure(transfer);
-    CURLcode result = curl_easy_perform(transfer.curl);
+    CURLcode result = CURLE_OK;
+    {
+        CookieStore::Attachment cookieUse = CookieStore::current().attach(transfer.curl);
+        result = curl_easy_perform(transfer.curl);
+    }
     if (!transfer.bodyStarted && result == CURLE_OK) startBody(transfer);
     bool bodyWritten = transfer.body && std::fclose(transfer.body) == 0;
     long status = 0;

@@ -1,73 +1,19 @@
 #include "platform/foundation/UrlLoading.h"
 
-#include "platform/foundation/Folders.h"
+#include "platform/foundation/CookieStore.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <map>
 #include <memory>
-#include <mutex>
 
 namespace platform {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// One cookie jar per cookie file, shared by every request of the process (a
-// worker-thread download and a main-thread GET see the same cookies).
-class CookieShare {
-public:
-    explicit CookieShare(const std::string& path) : path_(path), share_(curl_share_init()) {
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CookieShare::lock);
-        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CookieShare::unlock);
-        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-    }
-    ~CookieShare() { curl_share_cleanup(share_); }
-    CookieShare(const CookieShare&) = delete;
-    CookieShare& operator=(const CookieShare&) = delete;
-
-    // The file is read into the jar by the first request only; afterwards the
-    // jar in memory is the truth and every request writes it back.
-    void attach(CURL* handle) {
-        curl_easy_setopt(handle, CURLOPT_SHARE, share_);
-        bool first = false;
-        {
-            std::lock_guard guard(loadMutex_);
-            first = !loaded_;
-            loaded_ = true;
-        }
-        curl_easy_setopt(handle, CURLOPT_COOKIEFILE, first ? path_.c_str() : "");
-        curl_easy_setopt(handle, CURLOPT_COOKIEJAR, path_.c_str());
-    }
-
-private:
-    static void lock(CURL*, curl_lock_data, curl_lock_access, void* self) {
-        static_cast<CookieShare*>(self)->jarMutex_.lock();
-    }
-    static void unlock(CURL*, curl_lock_data, void* self) { static_cast<CookieShare*>(self)->jarMutex_.unlock(); }
-
-    std::string path_;
-    CURLSH* share_;
-    std::recursive_mutex jarMutex_;
-    std::mutex loadMutex_;
-    bool loaded_ = false;
-};
-
-CookieShare& cookieShareFor(const std::string& path) {
-    static std::once_flag curlReady;
-    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    static std::mutex mutex;
-    static std::map<std::string, std::unique_ptr<CookieShare>> shares;
-    std::lock_guard guard(mutex);
-    auto& share = shares[path];
-    if (!share) share = std::make_unique<CookieShare>(path);
-    return *share;
-}
 
 // RFC 9110 token characters: a method or header name outside them could
 // smuggle a second line into the request.
@@ -170,11 +116,9 @@ void setLimits(CURL* handle, Transfer& transfer, const UrlRequest& request) {
 
 }  // namespace
 
-std::string cookieStorePath() { return joinPath(folders::library(), "Cookies.txt"); }
-
 std::optional<UrlResponse> sendSynchronousRequest(const UrlRequest& request) {
     if (!isWellFormed(request)) return std::nullopt;
-    CookieShare& cookies = cookieShareFor(cookieStorePath());
+    CookieStore& cookies = CookieStore::current();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
     if (!handle) return std::nullopt;
     CURL* curl = handle.get();
@@ -193,7 +137,7 @@ std::optional<UrlResponse> sendSynchronousRequest(const UrlRequest& request) {
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     setMethodAndBody(curl, request);
     setLimits(curl, transfer, request);
-    cookies.attach(curl);
+    CookieStore::Attachment cookieUse = cookies.attach(curl);
 
     if (curl_easy_perform(curl) != CURLE_OK) return std::nullopt;
     UrlResponse response;

@@ -1,6 +1,6 @@
 #pragma once
-// Synchronous URL loading (libcurl). One cookie store, kept in the library
-// folder across launches, goes with every request; redirects are followed.
+// Synchronous URL loading (libcurl). The process's cookie store (CookieStore)
+// goes with every request; redirects are followed.
 // Bytes travel in std::string.
 #include "platform/foundation/Url.h"
 
@@ -47,10 +47,5 @@ struct UrlResponse {
 // content decoding, fails the request. POST, PUT and PATCH without a body send
 // an empty one, so that the server does not wait for one.
 std::optional<UrlResponse> sendSynchronousRequest(const UrlRequest& request);
-
-// The cookie file shared by every request. The desktop host's web view keeps its
-// own: WebKit's text format has a column that libcurl refuses, and each side
-// rewrites the whole file.
-std::string cookieStorePath();
 
 }  // namespace platform

@@ -34,12 +34,14 @@ public:
     void evaluateScript(const std::string& script,
                         std::function<void(std::optional<std::string>)> completion = {}) override;
     void endEditing() override { ++endEditingCount_; }
+    void setScrollEnabled(bool enabled) override { scrollEnabled_ = enabled; }
 
     const std::vector<platform::UrlRequest>& loadedRequests() const { return loadedRequests_; }
     const std::vector<HtmlLoad>& loadedHtml() const { return loadedHtml_; }
     const std::vector<std::string>& evaluatedScripts() const { return evaluatedScripts_; }
     int reloadCount() const { return reloadCount_; }
     int endEditingCount() const { return endEditingCount_; }
+    bool isScrollEnabled() const { return scrollEnabled_; }
 
     // The page's side.
     void finishLoad();
@@ -60,4 +62,5 @@ private:
     std::vector<std::string> evaluatedScripts_;
     int reloadCount_ = 0;
     int endEditingCount_ = 0;
+    bool scrollEnabled_ = true;
 };

@@ -13,13 +13,8 @@ Presenter& presenterSlot() {
 
 void showToast(const std::shared_ptr<ui::View>& view, const std::string& text) {
     if (!view) return;
-    shownToasts().push_back({view, text});
+    ToastRecording::record({view, text});
     if (presenterSlot()) presenterSlot()(view, text);
-}
-
-std::vector<ShownToast>& shownToasts() {
-    static std::vector<ShownToast> toasts;
-    return toasts;
 }
 
 void setPresenter(Presenter presenter) { presenterSlot() = std::move(presenter); }

@@ -1,7 +1,7 @@
 #include "platform/shell/WebView.h"
 
 WebView::WebView(ui::Rect frame, std::shared_ptr<WebViewEngine> engine)
-    : ui::View(frame), engine_(std::move(engine)), scrollView_(std::make_shared<ui::ScrollView>(bounds())) {}
+    : ui::View(frame), engine_(std::move(engine)), scrollView_(std::make_shared<WebScrollView>(bounds(), engine_)) {}
 
 void WebView::setFrame(ui::Rect frame) {
     ui::View::setFrame(frame);

@@ -1,8 +1,8 @@
 #pragma once
 // The web view on the screen: a view backed by its engine, with a scroll view
 // for the page's content.
+#include "platform/shell/WebScrollView.h"
 #include "platform/shell/WebViewEngine.h"
-#include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 
 #include <memory>

@@ -40,6 +40,9 @@ public:
                                 std::function<void(std::optional<std::string>)> completion = {}) = 0;
     // Whatever element of the page holds the input focus gives it up.
     virtual void endEditing() = 0;
+    // Off: the page is held at its origin, against the user's scrolling and the
+    // page's own, until scrolling is on again; also across loads.
+    virtual void setScrollEnabled(bool enabled) = 0;
 
 protected:
     WebViewEngineDelegate* delegate() const { return delegate_; }

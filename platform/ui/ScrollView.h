@@ -18,7 +18,7 @@ public:
     using View::View;
 
     bool isScrollEnabled() const { return scrollEnabled_; }
-    void setScrollEnabled(bool on) { scrollEnabled_ = on; }
+    virtual void setScrollEnabled(bool on) { scrollEnabled_ = on; }
     std::shared_ptr<ScrollViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<ScrollViewDelegate> delegate) { delegate_ = std::move(delegate); }
 

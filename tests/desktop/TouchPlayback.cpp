@@ -7,6 +7,7 @@ namespace {
 
 constexpr guint32 kPressMilliseconds = 40;
 constexpr guint32 kTapIntervalMilliseconds = 120;
+constexpr guint32 kMoveMilliseconds = 16;
 
 // The deepest shown window under the point that takes input, as GDK picks it;
 // the point comes back in that window's coordinates.
@@ -27,6 +28,14 @@ GdkWindow* windowAt(GdkWindow* window, double& x, double& y) {
         }
     }
     return gdk_window_get_pass_through(window) ? nullptr : window;
+}
+
+// Each finger is a touch sequence of its own, never reused.
+std::uintptr_t newFingers(unsigned count) {
+    static std::uintptr_t next = 1;
+    std::uintptr_t first = next;
+    next += count;
+    return first;
 }
 
 guint32 clockStart() { return static_cast<guint32>(g_get_monotonic_time() / 1000); }
@@ -65,16 +74,27 @@ void sendTouch(GdkEventType type, std::uintptr_t finger, GtkWindow* window, doub
 }  // namespace
 
 void playTaps(GtkWindow* window, unsigned fingers, unsigned taps, double x, double y) {
-    static std::uintptr_t nextFinger = 1;
     guint32 time = clockStart();
     for (unsigned tap = 0; tap < taps; ++tap) {
-        std::uintptr_t first = nextFinger;
-        nextFinger += fingers;
+        std::uintptr_t first = newFingers(fingers);
         for (unsigned f = 0; f < fingers; ++f) sendTouch(GDK_TOUCH_BEGIN, first + f, window, x + f, y, time + f);
         time += kPressMilliseconds;
         for (unsigned f = 0; f < fingers; ++f) sendTouch(GDK_TOUCH_END, first + f, window, x + f, y, time + f);
         time += kTapIntervalMilliseconds;
     }
+}
+
+void playDrag(GtkWindow* window, double fromX, double fromY, double toX, double toY, unsigned steps) {
+    std::uintptr_t finger = newFingers(1);
+    guint32 time = clockStart();
+    sendTouch(GDK_TOUCH_BEGIN, finger, window, fromX, fromY, time);
+    for (unsigned step = 1; step <= steps; ++step) {
+        double share = static_cast<double>(step) / steps;
+        time += kMoveMilliseconds;
+        sendTouch(GDK_TOUCH_UPDATE, finger, window, fromX + (toX - fromX) * share, fromY + (toY - fromY) * share,
+                  time);
+    }
+    sendTouch(GDK_TOUCH_END, finger, window, toX, toY, time + kMoveMilliseconds);
 }
 
 void playClick(GtkWindow* window, double x, double y) {

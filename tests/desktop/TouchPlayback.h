@@ -11,6 +11,10 @@ namespace fendaro::test {
 // `fingers` fingers at (x, y) in the window's coordinates, `taps` times.
 void playTaps(GtkWindow* window, unsigned fingers, unsigned taps, double x, double y);
 
+// One finger down at (fromX, fromY), moved in `steps` even steps to (toX, toY),
+// then lifted, as a swipe over the screen.
+void playDrag(GtkWindow* window, double fromX, double fromY, double toX, double toY, unsigned steps);
+
 // A press and release of the primary mouse button at (x, y).
 void playClick(GtkWindow* window, double x, double y);
 

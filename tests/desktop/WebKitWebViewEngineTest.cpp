@@ -1,6 +1,6 @@
 // The WebKitGTK engine with the page bridge, in a real web view on a virtual display.
-#include "platform/desktop/WebKitCompat.h"
 #include "platform/desktop/WebKitWebViewEngine.h"
+#include "platform/foundation/CookieStore.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -41,9 +41,11 @@ public:
     int finishedLoads = 0;
     std::vector<std::string> failures;
     std::function<bool(const platform::Url&)> navigationRule = [](const platform::Url&) { return true; };
+    std::function<void()> onMessage;
 
     void engineDidReceiveBridgeMessage(const std::string& text, const std::optional<platform::Url>& pageUrl) override {
         messages.push_back({text, pageUrl});
+        if (onMessage) onMessage();
     }
     void engineDidFinishLoad() override { ++finishedLoads; }
     void engineDidFailLoad(const std::string& description) override { failures.push_back(description); }
@@ -380,30 +382,90 @@ TEST_F(WebKitEngineTest, PageLeavingEditingKeepsTheKeyboardOfAFocusedTextField) 
     field->resignFirstResponder();
 }
 
-// The web view keeps its cookies across launches in its own file, which the
-// requests of URL loading, writing their cookie file, leave alone.
-TEST_F(WebKitEngineTest, CookiesOfPagesPersistBesideThoseOfUrlLoading) {
+// Pages and native requests see one cookie store: the cookies of a page's
+// answers go with the native requests of its later page calls, lasting or for
+// the session, and the cookies of a native answer go with later page loads.
+TEST_F(WebKitEngineTest, PagesAndNativeRequestsShareOneCookieStore) {
     fendaro::test::LocalHttpServer server;
     server.server().set_keep_alive_timeout(0);
+    std::vector<std::string> pageCookies;
     server.server().Get("/login", [](const httplib::Request&, httplib::Response& response) {
-        response.set_header("Set-Cookie", "session=web-view-cookie; Max-Age=3600; Path=/");
-        response.set_content("<p>signed in</p>", "text/html");
+        response.set_header("Set-Cookie", "session=web-login; Max-Age=3600; Path=/");
+        response.headers.emplace("Set-Cookie", "visit=this-launch; Path=/");
+        response.set_content("<script>fendaro.exec('Echo', 'pay', []);</script>", "text/html");
     });
-    server.server().Get("/api", [](const httplib::Request&, httplib::Response& response) {
-        response.set_header("Set-Cookie", "native=url-loading-cookie; Max-Age=3600; Path=/");
-        response.set_content("{}", "application/json");
+    server.server().Get("/order", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_header("Set-Cookie", "native=from-order; Max-Age=3600; Path=/");
+        response.set_content(request.get_header_value("Cookie"), "text/plain");
+    });
+    server.server().Get("/page", [&pageCookies](const httplib::Request& request, httplib::Response& response) {
+        pageCookies.push_back(request.get_header_value("Cookie"));
+        response.set_content("<p>page</p>", "text/html");
     });
     server.start();
-    auto holds = [](const std::string& path, const std::string& text) {
-        return fendaro::test::readFile(path).find(text) != std::string::npos;
+    // The page call makes the native request at once, as a payment plug-in does.
+    std::optional<std::string> orderCookies;
+    delegate_.onMessage = [&] {
+        auto answer = platform::sendSynchronousRequest(requestFor(platform::Url::fromString(server.url("/order"))));
+        orderCookies = answer ? answer->body : "<failed>";
     };
 
     load(*platform::Url::fromString(server.url("/login")));
-    ASSERT_TRUE(pumpUntil([&] { return holds(desktop::compat::webViewCookiePath(), "web-view-cookie"); }));
-    ASSERT_TRUE(platform::sendSynchronousRequest(requestFor(platform::Url::fromString(server.url("/api")))));
+    ASSERT_TRUE(pumpUntil([&] { return orderCookies.has_value(); }));
+    EXPECT_THAT(*orderCookies, testing::HasSubstr("session=web-login"));
+    EXPECT_THAT(*orderCookies, testing::HasSubstr("visit=this-launch"));
 
-    EXPECT_TRUE(holds(platform::cookieStorePath(), "url-loading-cookie"));
-    EXPECT_TRUE(holds(desktop::compat::webViewCookiePath(), "web-view-cookie"));
+    load(*platform::Url::fromString(server.url("/page")));
+    ASSERT_EQ(pageCookies.size(), 1u);
+    EXPECT_THAT(pageCookies[0], testing::HasSubstr("native=from-order"));
+    EXPECT_THAT(pageCookies[0], testing::HasSubstr("session=web-login"));
+}
+
+// A cookie that a page's script deletes is gone from the store and its file;
+// one that it adds is there.
+TEST_F(WebKitEngineTest, CookiesThePageChangesChangeTheStore) {
+    fendaro::test::LocalHttpServer server;
+    server.server().set_keep_alive_timeout(0);
+    server.server().Get("/set", [](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Set-Cookie", "doomed=yes; Max-Age=3600; Path=/");
+    });
+    server.server().Get("/page", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<p>page</p>", "text/html");
+    });
+    server.start();
+    auto storeHolds = [](const std::string& name) {
+        auto cookies = platform::CookieStore::current().cookies();
+        return std::any_of(cookies.begin(), cookies.end(), [&](const auto& cookie) { return cookie.name == name; });
+    };
+    ASSERT_TRUE(platform::sendSynchronousRequest(requestFor(platform::Url::fromString(server.url("/set")))));
+    load(*platform::Url::fromString(server.url("/page")));
+    EXPECT_EQ(evaluateJson("document.cookie.indexOf('doomed=yes') >= 0"), true);
+
+    evaluate("document.cookie = 'doomed=; Max-Age=0; Path=/'; document.cookie = 'added=by-script; Path=/';");
+    ASSERT_TRUE(pumpUntil([&] { return !storeHolds("doomed") && storeHolds("added"); }));
+    EXPECT_EQ(fendaro::test::readFile(platform::cookieStorePath()).find("doomed"), std::string::npos);
+}
+
+// A page's cookie whose value holds tabs would, written unchecked, be a line of
+// the store's file naming another cookie; it never reaches the store.
+TEST_F(WebKitEngineTest, APageCannotSmuggleACookieIntoTheStoresFile) {
+    fendaro::test::LocalHttpServer server;
+    server.server().set_keep_alive_timeout(0);
+    server.server().Get("/page", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<p>page</p>", "text/html");
+    });
+    server.start();
+    load(*platform::Url::fromString(server.url("/page")));
+    auto storeHolds = [](const std::string& name) {
+        auto cookies = platform::CookieStore::current().cookies();
+        return std::any_of(cookies.begin(), cookies.end(), [&](const auto& cookie) { return cookie.name == name; });
+    };
+
+    evaluate("document.cookie = 'evil=x\\t.127.0.0.1\\tTRUE\\t/\\tFALSE\\t0\\tinjected\\tyes; Path=/';"
+             "document.cookie = 'marker=after; Path=/';");
+    ASSERT_TRUE(pumpUntil([&] { return storeHolds("marker"); }));
+    EXPECT_FALSE(storeHolds("injected"));
+    EXPECT_EQ(fendaro::test::readFile(platform::cookieStorePath()).find("injected"), std::string::npos);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <mutex>
 #include <regex>
+#include <thread>
 
 using fendaro::test::ChildProcess;
 using fendaro::test::readFile;
@@ -248,6 +249,130 @@ TEST_F(PaymentRunTest, SecretsStayInTheApplicationAndLeaveItsVisibleEnvironment)
     setOutcome("cancel");
     EXPECT_EQ(reports_.waitFor(1).size(), 1u) << app->log();
     EXPECT_EQ(app->terminate(), 0) << app->log();
+}
+
+// The shop's web login and the native payment requests share one cookie
+// store, also across a restart. A shop server of the test sets cookies on its
+// login page and on the Alipay order answer, remembers the cookies each request
+// carried, and passes the order on to the stand-in shop for its answer.
+class CookieRunTest : public PaymentRunTest {
+protected:
+    void SetUp() override {
+        PaymentRunTest::SetUp();
+        shop_.server().set_keep_alive_timeout(0);
+        shop_.server().Get("/login", [this](const httplib::Request& request, httplib::Response& response) {
+            remember("login", request);
+            response.set_header("Set-Cookie", "session=web-login-1; Max-Age=3600; Path=/");
+            response.headers.emplace("Set-Cookie", "visit=this-launch; Path=/");
+            response.set_content(payPage("E2E-C1", "/after"), "text/html");
+        });
+        shop_.server().Get("/after", [this](const httplib::Request& request, httplib::Response& response) {
+            remember("after", request);
+            response.set_content("<script>fetch('/report', {method: 'POST', body: '{\"after\": true}'});</script>",
+                                 "text/html");
+        });
+        shop_.server().Get("/again", [this](const httplib::Request& request, httplib::Response& response) {
+            remember("again", request);
+            response.set_content(payPage("E2E-C2", ""), "text/html");
+        });
+        shop_.server().Get(R"(/kvtws/v1/vomra/alipay/(.+)/aliPay)",
+                           [this](const httplib::Request& request, httplib::Response& response) {
+                               remember("order " + request.matches[1].str(), request);
+                               httplib::Client standin(shopBaseUrl_.substr(0, shopBaseUrl_.size() - 1));
+                               auto order = standin.Get(request.path);
+                               response.set_header("Set-Cookie", "native=from-order; Max-Age=3600; Path=/");
+                               response.set_content(order ? order->body : "", "application/json");
+                           });
+        shop_.server().Post("/report", [this](const httplib::Request& request, httplib::Response&) {
+            std::lock_guard lock(mutex_);
+            pageReports_.push_back(json::parse(request.body, nullptr, false));
+        });
+        shop_.start();
+        writeFile(fs::path(package_) / "settings.json",
+                  json{{"shopServerBaseUrl", shop_.url("/")}, {"updateServerUrl", "http://127.0.0.1:9/"}}.dump());
+        json configuration = json::parse(readFile(fs::path(package_) / "config.json"));
+        configuration["allowBridge"] = json::array({shop_.url("")});
+        writeFile(fs::path(package_) / "config.json", configuration.dump());
+        setOutcome("success");
+    }
+
+    // Pays the order with Alipay, reports the answer, then goes to `next`.
+    static std::string payPage(const std::string& order, const std::string& next) {
+        return "<!DOCTYPE html><html><body><script>"
+               "function done(status) {"
+               "  fetch('/report', {method: 'POST', body: JSON.stringify({order: " + json(order).dump() +
+               ", status: status})})"
+               "    .then(function () { if (" + json(next).dump() + ") location.href = " + json(next).dump() + "; });"
+               "}"
+               "fendaro.exec('Alipay', 'pay', [" + json(order).dump() + "],"
+               "  function () { done('OK'); }, function () { done('Error'); });"
+               "</script></body></html>";
+    }
+
+    void startAt(const std::string& path) {
+        writeFile(fs::path(package_) / "www" / "index.html",
+                  "<!DOCTYPE html><html><body><script>location.href = " + json(shop_.url(path)).dump() +
+                      ";</script></body></html>");
+        fs::remove_all(fs::path(home_.path()) / "Library" / "Caches" / "www");
+    }
+
+    void remember(const std::string& what, const httplib::Request& request) {
+        std::lock_guard lock(mutex_);
+        cookiesSent_[what] = request.get_header_value("Cookie");
+    }
+
+    bool waitForReports(std::size_t count) {
+        auto deadline = std::chrono::steady_clock::now() + kPaymentDeadline;
+        while (std::chrono::steady_clock::now() < deadline) {
+            {
+                std::lock_guard lock(mutex_);
+                if (pageReports_.size() >= count) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    json pageReport(std::size_t index) {
+        std::lock_guard lock(mutex_);
+        return index < pageReports_.size() ? pageReports_[index] : json();
+    }
+
+    std::string cookiesSent(const std::string& what) {
+        std::lock_guard lock(mutex_);
+        auto found = cookiesSent_.find(what);
+        return found == cookiesSent_.end() ? "<no such request>" : found->second;
+    }
+
+    fendaro::test::LocalHttpServer shop_;
+    std::mutex mutex_;
+    std::map<std::string, std::string> cookiesSent_;
+    std::vector<json> pageReports_;
+};
+
+TEST_F(CookieRunTest, TheWebLoginGoesWithTheOrderAndTheOrdersCookieWithLaterPagesAlsoAfterARestart) {
+    startAt("/login");
+    auto first = startApplication("first.log");
+    ASSERT_TRUE(waitForReports(2)) << first->log();
+    EXPECT_EQ(pageReport(0), json({{"order", "E2E-C1"}, {"status", "OK"}}));
+    EXPECT_THAT(cookiesSent("order E2E-C1"), HasSubstr("session=web-login-1"));
+    EXPECT_THAT(cookiesSent("order E2E-C1"), HasSubstr("visit=this-launch"));
+    EXPECT_THAT(cookiesSent("after"), HasSubstr("native=from-order"));
+    EXPECT_THAT(cookiesSent("after"), HasSubstr("session=web-login-1"));
+    EXPECT_EQ(first->terminate(), 0) << first->log();
+
+    startAt("/again");
+    auto second = startApplication("second.log");
+    ASSERT_TRUE(waitForReports(3)) << second->log();
+    EXPECT_EQ(pageReport(2), json({{"order", "E2E-C2"}, {"status", "OK"}}));
+    for (const std::string what : {"again", "order E2E-C2"}) {
+        SCOPED_TRACE(what);
+        EXPECT_THAT(cookiesSent(what), HasSubstr("session=web-login-1"));
+        EXPECT_THAT(cookiesSent(what), HasSubstr("native=from-order"));
+        EXPECT_THAT(cookiesSent(what), testing::Not(HasSubstr("visit=")))
+            << "a session cookie ends with the launch";
+    }
+    EXPECT_EQ(second->terminate(), 0) << second->log();
 }
 
 // `fendaro URL` without the payment roads: the URL reaches the running

@@ -1,5 +1,7 @@
 #include "platform/foundation/UrlLoading.h"
 
+#include "platform/foundation/CookieStore.h"
+
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/SilentServer.h"

@@ -137,6 +137,7 @@ TEST_F(KeyboardPlugin, DisableScrollArguments) {
         }
         EXPECT_EQ(keyboard->disableScroll(), c.lockedAfter);
         EXPECT_EQ(scrollView()->isScrollEnabled(), !c.lockedAfter);
+        EXPECT_EQ(screen.engine->isScrollEnabled(), !c.lockedAfter) << "the lock holds the engine's page too";
         EXPECT_EQ(scrollView()->delegate(), c.lockedAfter ? keyboard : nullptr);
     }
     EXPECT_FALSE(screen.anyPageCallbackAnswered());

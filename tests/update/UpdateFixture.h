@@ -33,7 +33,7 @@ protected:
     void serveArchive(const std::vector<ZipEntry>& entries);
     // Later requests get this archive instead.
     void replaceArchive(const std::vector<ZipEntry>& entries);
-    void SetUp() override { toast::shownToasts().clear(); }
+    toast::ToastRecording toastRecording;
 
     std::vector<std::string> toastTexts() const;
 };
