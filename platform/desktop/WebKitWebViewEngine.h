@@ -1,9 +1,9 @@
 #pragma once
-// The web view engine of the desktop host: a WebKitGTK web view with the page
-// bridge injected into its top frame. Every navigation is put to the delegate's
-// navigation rules (with no delegate, every address is allowed). An editable
-// element of the page taking or giving up the focus brings the keyboard up or
-// down.
+// The web view engine of the desktop host: a WebKitGTK web view. Every
+// navigation is put to the delegate's navigation rules (with no delegate, every
+// address is allowed). Each top-frame document gets the script the delegate
+// gives for it, injected before any page script; whatever a page posts to the
+// "fendaro" message handler goes to the delegate unread.
 #include "platform/shell/WebViewEngine.h"
 
 #include <webkit2/webkit2.h>
@@ -41,12 +41,12 @@ private:
     static void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                        gpointer self);
 
-    void receiveBridgeMessage(JSCValue* value);
-    void receiveEditingNotice(const std::string& payload);
+    void receiveScriptMessage(JSCValue* value);
     bool decideNavigation(WebKitNavigationPolicyDecision* decision);
     bool allowsNavigation(const platform::Url& url) const;
+    void prepareDocument(const std::string& uri);
+    void documentCommitted();
 
-    std::string bridgeToken_;
     WebKitUserContentManager* contentManager_ = nullptr;
     WebKitWebView* view_ = nullptr;
     GCancellable* cancellable_ = nullptr;

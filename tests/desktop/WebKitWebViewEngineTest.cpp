@@ -3,6 +3,7 @@
 #include "platform/desktop/WebKitWebViewEngine.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/shell/PageBridge.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
@@ -30,21 +31,25 @@ using fendaro::test::KeyboardRecorder;
 
 namespace {
 
-struct BridgeMessage {
-    std::string text;
-    std::optional<platform::Url> pageUrl;
-};
-
+// The shell's end of the bridge, recording the page calls it accepts.
 class RecordingDelegate : public WebViewEngineDelegate {
 public:
-    std::vector<BridgeMessage> messages;
+    std::vector<PluginCommand> calls;
+    std::vector<std::optional<platform::Url>> committed;
     int finishedLoads = 0;
     std::vector<std::string> failures;
     std::function<bool(const platform::Url&)> navigationRule = [](const platform::Url&) { return true; };
+    std::function<bool(const platform::Url&)> bridgeRule = [](const platform::Url&) { return true; };
+    PageBridge bridge{[this](PluginCommand command) { calls.push_back(std::move(command)); }};
 
-    void engineDidReceiveBridgeMessage(const std::string& text, const std::optional<platform::Url>& pageUrl) override {
-        messages.push_back({text, pageUrl});
+    std::optional<std::string> engineScriptForDocument(const platform::Url& url) override {
+        return bridge.scriptForDocument(url, bridgeRule(url));
     }
+    void engineDidCommitDocument(const std::optional<platform::Url>& url) override {
+        committed.push_back(url);
+        bridge.documentCommitted(url);
+    }
+    void engineDidReceiveScriptMessage(std::string_view text) override { bridge.receive(text); }
     void engineDidFinishLoad() override { ++finishedLoads; }
     void engineDidFailLoad(const std::string& description) override { failures.push_back(description); }
     bool engineShouldAllowNavigation(const platform::Url& url) override { return navigationRule(url); }
@@ -112,21 +117,21 @@ protected:
         return value ? json::parse(*value) : json("<no value>");
     }
 
-    void waitForMessages(std::size_t count) {
-        ASSERT_TRUE(pumpUntil([&] { return delegate_.messages.size() >= count; }))
-            << "bridge messages: " << delegate_.messages.size();
+    void waitForCalls(std::size_t count) {
+        ASSERT_TRUE(pumpUntil([&] { return delegate_.calls.size() >= count; }))
+            << "page calls: " << delegate_.calls.size();
     }
 
     // Makes a page call whose callbacks record into window.answers; answers its id.
     std::string callWithRecordingCallbacks() {
-        std::size_t before = delegate_.messages.size();
+        std::size_t before = delegate_.calls.size();
         evaluate(
             "window.answers = [];"
             "fendaro.exec('Echo', 'say', ['hi'],"
             "  function () { answers.push(['ok'].concat(Array.prototype.slice.call(arguments))); },"
             "  function () { answers.push(['error'].concat(Array.prototype.slice.call(arguments))); });");
-        waitForMessages(before + 1);
-        return json::parse(delegate_.messages.back().text).at(0).get<std::string>();
+        waitForCalls(before + 1);
+        return delegate_.calls.back().callbackId.value();
     }
 
     static inline TempDir* home_ = nullptr;
@@ -138,21 +143,20 @@ protected:
     GtkWidget* window_ = nullptr;
 };
 
-TEST_F(WebKitEngineTest, PageCallReachesTheDelegateWithItsPageAndTheAnswerReachesTheCallback) {
+TEST_F(WebKitEngineTest, PageCallReachesTheShellAndTheAnswerReachesTheCallback) {
     platform::Url page = writePage("index.html",
                                    "<script>fendaro.exec('Echo', 'say', ['hi', {\"n\": 1}],"
                                    " function (m) { window.answer = m; }, function () {});</script>");
     load(page);
-    waitForMessages(1);
+    waitForCalls(1);
 
-    json call = json::parse(delegate_.messages[0].text);
-    ASSERT_EQ(call.size(), 4u);
-    EXPECT_EQ(call[1], "Echo");
-    EXPECT_EQ(call[2], "say");
-    EXPECT_EQ(call[3], json::parse(R"(["hi", {"n": 1}])"));
-    EXPECT_EQ(delegate_.messages[0].pageUrl, page);
+    const PluginCommand& call = delegate_.calls[0];
+    EXPECT_EQ(call.service, "Echo");
+    EXPECT_EQ(call.action, "say");
+    EXPECT_EQ(call.arguments, json::parse(R"(["hi", {"n": 1}])"));
+    EXPECT_EQ(delegate_.committed.back(), page);
 
-    evaluate("fendaro.nativeCallback(" + call[0].dump() + ", 1, \"back </script> \\u2028\", false)");
+    evaluate("fendaro.nativeCallback(" + json(*call.callbackId).dump() + ", 1, \"back </script> \\u2028\", false)");
     EXPECT_EQ(evaluateJson("window.answer"), "back </script> \u2028");
 }
 
@@ -201,9 +205,9 @@ TEST_F(WebKitEngineTest, ArgumentsThatAreNotAListAreRefusedInThePage) {
     load(writePage("index.html", ""));
     EXPECT_EQ(evaluateJson("try { fendaro.exec('Echo', 'say', 'text'); 'sent' } catch (e) { e.name }"), "TypeError");
     evaluate("fendaro.exec('Echo', 'noArguments')");
-    waitForMessages(1);
-    ASSERT_EQ(delegate_.messages.size(), 1u);
-    EXPECT_EQ(json::parse(delegate_.messages[0].text).at(3), json::array());
+    waitForCalls(1);
+    ASSERT_EQ(delegate_.calls.size(), 1u);
+    EXPECT_EQ(delegate_.calls[0].arguments, json::array());
 }
 
 TEST_F(WebKitEngineTest, WindowEventCarriesItsDataAsEventProperties) {
@@ -241,14 +245,14 @@ TEST_F(WebKitEngineTest, InnerFrameHasNoBridgeAndCannotPostPageCalls) {
     ASSERT_TRUE(pumpUntil([&] { return evaluateJson("window.inner !== undefined") == true; }));
     // Messages arrive in order: once this call is here, the frame's are handled.
     evaluate("fendaro.exec('Echo', 'after', [])");
-    waitForMessages(1);
+    waitForCalls(1);
 
     json inner = evaluateJson("window.inner");
     EXPECT_EQ(inner["sawBridge"], "undefined");
-    ASSERT_EQ(delegate_.messages.size(), 1u);
-    EXPECT_EQ(json::parse(delegate_.messages[0].text).at(2), "after");
+    ASSERT_EQ(delegate_.calls.size(), 1u);
+    EXPECT_EQ(delegate_.calls[0].action, "after");
     if (inner["hadHandler"] == true) {
-        EXPECT_TRUE(log.contains("Refused a page call that did not come through the bridge script"));
+        EXPECT_TRUE(log.contains("Page call refused: it did not come from the bridge"));
     }
 }
 
@@ -354,11 +358,11 @@ TEST_F(WebKitEngineTest, EditableElementsOfThePageBringTheKeyboardUpAndDown) {
     KeyboardRecorder keyboard;
     for (const auto& step : steps) {
         keyboard.events.clear();
-        std::size_t before = delegate_.messages.size();
+        std::size_t before = delegate_.calls.size();
         std::string move = *step.focus ? std::string("document.getElementById('") + step.focus + "').focus();"
                                        : "document.activeElement.blur();";
         evaluate(move + "fendaro.exec('Echo', 'moved', []);");
-        waitForMessages(before + 1);
+        waitForCalls(before + 1);
         EXPECT_EQ(keyboard.events, step.expected) << "focus " << step.focus;
     }
 }
@@ -369,12 +373,12 @@ TEST_F(WebKitEngineTest, PageLeavingEditingKeepsTheKeyboardOfAFocusedTextField) 
     window->addSubview(field);
     load(writePage("index.html", "<input id=\"text\">"));
     evaluate("document.getElementById('text').focus(); fendaro.exec('Echo', 'focused', []);");
-    waitForMessages(1);
+    waitForCalls(1);
     KeyboardRecorder keyboard;
     ASSERT_TRUE(field->becomeFirstResponder());
 
     evaluate("document.activeElement.blur(); fendaro.exec('Echo', 'blurred', []);");
-    waitForMessages(2);
+    waitForCalls(2);
     EXPECT_EQ(keyboard.events, std::vector<std::string>{"show"});
     EXPECT_TRUE(ui::Keyboard::shared().isVisible());
     field->resignFirstResponder();
