@@ -3,6 +3,7 @@
 #include "platform/desktop/WebKitWebViewEngine.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/shell/BridgeScript.h"
 #include "platform/shell/PageBridge.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Keyboard.h"
@@ -36,6 +37,7 @@ class RecordingDelegate : public WebViewEngineDelegate {
 public:
     std::vector<PluginCommand> calls;
     std::vector<std::optional<platform::Url>> committed;
+    std::vector<std::string> scripts;  // every bridge script handed out, oldest first
     int finishedLoads = 0;
     std::vector<std::string> failures;
     std::function<bool(const platform::Url&)> navigationRule = [](const platform::Url&) { return true; };
@@ -43,7 +45,9 @@ public:
     PageBridge bridge{[this](PluginCommand command) { calls.push_back(std::move(command)); }};
 
     std::optional<std::string> engineScriptForDocument(const platform::Url& url) override {
-        return bridge.scriptForDocument(url, bridgeRule(url));
+        auto script = bridge.scriptForDocument(url, bridgeRule(url));
+        if (script) scripts.push_back(*script);
+        return script;
     }
     void engineDidCommitDocument(const std::optional<platform::Url>& url) override {
         committed.push_back(url);
@@ -256,6 +260,48 @@ TEST_F(WebKitEngineTest, InnerFrameHasNoBridgeAndCannotPostPageCalls) {
     }
 }
 
+// A page that may not call plug-ins gets no bridge: nothing named fendaro and
+// no token anywhere it can look; a frame that posts the token of an earlier
+// document of the application is refused, while the current document's calls
+// go through.
+TEST_F(WebKitEngineTest, RemotePageHasNoBridgeAndAnEarlierDocumentsTokenIsRefused) {
+    fendaro::test::LocalHttpServer server;
+    server.server().set_keep_alive_timeout(0);
+    std::string earlierToken;
+    server.server().Get("/remote.html", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<p>remote</p>", "text/html");
+    });
+    server.server().Get("/frame.html", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<script>webkit.messageHandlers.fendaro.postMessage(" +
+                                 json(earlierToken + R"(["stale","Echo","say",[]])").dump() +
+                                 ");parent.postMessage('posted', '*');</script>",
+                             "text/html");
+    });
+    server.start();
+    delegate_.bridgeRule = [](const platform::Url& url) { return url.isFileUrl(); };
+    load(writePage("index.html", ""));
+    ASSERT_TRUE(delegate_.bridge.documentMayCallPlugins());
+    ASSERT_EQ(delegate_.scripts.size(), 1u);
+    earlierToken = *shell_bridge::tokenOfBridgeScript(delegate_.scripts[0]);
+
+    load(*platform::Url::fromString(server.url("/remote.html")));
+    EXPECT_FALSE(delegate_.bridge.documentMayCallPlugins());
+    EXPECT_EQ(evaluateJson("typeof window.fendaro"), "undefined");
+    EXPECT_EQ(evaluateJson("Object.getOwnPropertyNames(window).filter(function (n) {"
+                           "  try { return /[0-9a-f]{32}/.test(String(window[n])); } catch (e) { return false; } })"),
+              json::array());
+
+    platform::LogCapture log;
+    load(writePage("frames.html", "<script>window.addEventListener('message', function (e) { window.heard = e.data; });"
+                                  "</script><iframe src=\"" + server.url("/frame.html") + "\"></iframe>"));
+    ASSERT_TRUE(pumpUntil([&] { return evaluateJson("window.heard") == "posted"; }));
+    evaluate("fendaro.exec('Echo', 'after', [])");
+    waitForCalls(1);
+    ASSERT_EQ(delegate_.calls.size(), 1u);
+    EXPECT_EQ(delegate_.calls[0].action, "after");
+    EXPECT_TRUE(log.contains("Page call refused: it did not come from the bridge"));
+}
+
 TEST_F(WebKitEngineTest, ScriptValuesComeBackAsJson) {
     load(writePage("index.html", ""));
     struct Case {
@@ -332,38 +378,46 @@ TEST_F(WebKitEngineTest, EndEditingTakesTheFocusFromTheFocusedField) {
 }
 
 // Records the keyboard's will-show and will-hide notifications as "show" and "hide".
-// Focus moves in the page by script; each move is followed by a page call, so
-// once that call has arrived, the editing notices before it have too.
+// Focus moves in the page by script; each move is followed, in a later task, by
+// a page call, so once that call has arrived, the editing notices of the move
+// (also those sent when the page's mutations are delivered) have too.
 TEST_F(WebKitEngineTest, EditableElementsOfThePageBringTheKeyboardUpAndDown) {
     load(writePage("index.html",
                    "<input id=\"text\"><input id=\"search\" type=\"search\"><input id=\"box\" type=\"checkbox\">"
                    "<input id=\"fixed\" readonly><textarea id=\"area\"></textarea><button id=\"button\">b</button>"
-                   "<div id=\"editable\" contenteditable=\"true\">e</div>"));
+                   "<div id=\"editable\" contenteditable=\"true\">e</div><div id=\"form\"><input id=\"inner\"></div>"));
     struct Step {
-        const char* focus;  // an element id, or "" to leave the focused element
+        const char* move;
         std::vector<std::string> expected;
     };
     const std::vector<Step> steps = {
-        {"text", {"show"}},
-        {"search", {"show"}},  // from one editable element to another: up again, never down
-        {"", {"hide"}},
-        {"box", {}},
-        {"fixed", {}},
-        {"button", {}},
-        {"area", {"show"}},
-        {"box", {"hide"}},
-        {"editable", {"show"}},
-        {"", {"hide"}},
+        {"focus('text')", {"show"}},
+        {"focus('search')", {"show"}},  // from one editable element to another: up again, never down
+        {"document.activeElement.blur()", {"hide"}},
+        {"focus('box')", {}},
+        {"focus('fixed')", {}},
+        {"focus('button')", {}},
+        {"focus('area')", {"show"}},
+        {"focus('box')", {"hide"}},
+        {"focus('editable')", {"show"}},
+        {"document.activeElement.blur()", {"hide"}},
+        // A focused element taken out of the page sends no focusout of its own.
+        {"focus('text')", {"show"}},
+        {"document.getElementById('text').remove()", {"hide"}},
+        {"focus('inner')", {"show"}},
+        {"document.getElementById('form').remove()", {"hide"}},
+        {"document.body.appendChild(document.createElement('p'))", {}},
+        {"focus('search')", {"show"}},
+        {"document.getElementById('box').remove()", {}},
     };
+    evaluate("window.focus = function (id) { document.getElementById(id).focus(); };");
     KeyboardRecorder keyboard;
     for (const auto& step : steps) {
         keyboard.events.clear();
         std::size_t before = delegate_.calls.size();
-        std::string move = *step.focus ? std::string("document.getElementById('") + step.focus + "').focus();"
-                                       : "document.activeElement.blur();";
-        evaluate(move + "fendaro.exec('Echo', 'moved', []);");
+        evaluate(std::string(step.move) + "; setTimeout(function () { fendaro.exec('Echo', 'moved', []); }, 0);");
         waitForCalls(before + 1);
-        EXPECT_EQ(keyboard.events, step.expected) << "focus " << step.focus;
+        EXPECT_EQ(keyboard.events, step.expected) << step.move;
     }
 }
 
