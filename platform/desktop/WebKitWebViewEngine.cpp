@@ -136,10 +136,15 @@ gboolean WebKitWebViewEngine::onDecidePolicy(WebKitWebView*, WebKitPolicyDecisio
     auto* engine = static_cast<WebKitWebViewEngine*>(self);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
         // The last say before the top frame's document commits, with its
-        // address after every redirect.
+        // address after every redirect. A response that is not shown makes no
+        // document: nothing may wait for the next one.
         auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-        if (webkit_response_policy_decision_is_main_frame_main_resource(response))
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+        if (webkit_response_policy_decision_is_mime_type_supported(response)) {
             engine->prepareDocument(webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
+        } else {
+            webkit_user_content_manager_remove_all_scripts(engine->contentManager_);
+        }
         return FALSE;
     }
     bool allowed = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
