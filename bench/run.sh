@@ -2,7 +2,7 @@
 # The desktop host's benchmarks, on a virtual display: (a) page-call round trip
 # in calls per second and (b) launch to start page loaded (second launch),
 # each against a bare WebKitGTK program in the same run. Prints the figures.
-#   BUILD_DIR=build-bench  ROUNDS=5  bench/run.sh
+#   BUILD_DIR=build-bench  ROUNDS=7  bench/run.sh
 # (bench/update/run.sh holds the update installer's benchmark.)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,5 +20,5 @@ xvfb-run -a -s "-screen 0 375x667x24 -nolisten tcp" dbus-run-session -- \
     --bare-window "$build/bench/desktop/bench_bare_webkit_window" \
     --package "$build/package" \
     --page bench/desktop/roundtrip.html \
-    --rounds "${ROUNDS:-5}" 2> >(grep -v -e '^dbus-daemon' -e 'a11y' -e 'SpiRegistry' >&2) |
+    --rounds "${ROUNDS:-7}" 2> >(grep -v -e '^dbus-daemon' -e 'a11y' -e 'SpiRegistry' >&2) |
   grep -v '^SpiRegistry'  # the accessibility registry of the private D-Bus session announces itself

@@ -1,7 +1,8 @@
 #pragma once
 // The share plug-in: action "share" with one object of texts ("title",
 // "content", "url", "imagePath") opens the share sheet over the main screen.
-// It never answers the page; bad arguments show an alert instead.
+// It never answers the page; bad arguments show an alert instead. The texts
+// that the sheet shows (title, content, address) are cut to 4096 bytes.
 #include "platform/share/ShareClient.h"
 #include "platform/shell/Plugin.h"
 #include "platform/ui/AlertView.h"

@@ -110,7 +110,7 @@ def main():
     parser = argparse.ArgumentParser()
     for name in ("fendaro", "echo_host", "bare_echo", "bare_window", "package", "page"):
         parser.add_argument("--" + name.replace("_", "-"), required=True)
-    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--rounds", type=int, default=7)
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory(prefix="fendaro-bench-") as folder:
@@ -127,13 +127,15 @@ def main():
     launch, bare_launch = statistics.median(launch_ours), statistics.median(launch_theirs)
     # Each round runs both programs one after the other: the ratio within a round
     # is less disturbed by the machine's other work than the ratio of medians.
-    calls_ratio = statistics.median(a / b for a, b in zip(ours, theirs))
+    calls_ratios = [a / b for a, b in zip(ours, theirs)]
+    calls_ratio = statistics.median(calls_ratios)
     launch_ratio = statistics.median(a / b for a, b in zip(launch_ours, launch_theirs))
     print(f"rounds: {args.rounds} (medians below)")
     print("(a) page-call round trip, one call at a time")
     print(f"    fendaro:      {calls:9.0f} calls/s   runs: {', '.join(f'{v:.0f}' for v in ours)}")
     print(f"    bare WebKit:  {bare_calls:9.0f} calls/s   runs: {', '.join(f'{v:.0f}' for v in theirs)}")
-    print(f"    ratio:        {calls_ratio:9.2f}           (median of the rounds' ratios; goal: at least 0.80)")
+    print(f"    ratio:        {calls_ratio:9.2f}           (median of the rounds' ratios; goal: at least 0.95)")
+    print(f"    ratios:       {min(calls_ratios):.2f} to {max(calls_ratios):.2f}   runs: {', '.join(f'{v:.2f}' for v in calls_ratios)}")
     print("(b) launch to start page loaded, cache already seeded")
     print(f"    start page:   {start_page}")
     print(f"    fendaro:      {launch * 1000:9.0f} ms        runs: {', '.join(f'{v * 1000:.0f}' for v in launch_ours)}")

@@ -1,15 +1,8 @@
 #include "platform/desktop/WebKitWebViewEngine.h"
 
-#include "platform/desktop/BridgeScript.h"
 #include "platform/desktop/WebKitCookieSync.h"
 #include "platform/desktop/WebKitCompat.h"
 #include "platform/foundation/Log.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/TextField.h"
-
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
 
 namespace desktop {
 namespace {
@@ -24,22 +17,6 @@ std::string withoutQuery(std::string_view url) {
     return std::string(url.substr(0, url.find_first_of("?#")));
 }
 
-std::optional<std::string> textOf(JSCValue* value) {
-    if (!jsc_value_is_string(value)) return std::nullopt;
-    gchar* chars = jsc_value_to_string(value);
-    std::string text(chars);
-    g_free(chars);
-    return text;
-}
-
-// Compares in a time that does not depend on where the texts differ.
-bool startsWithSecret(const std::string& text, const std::string& secret) {
-    if (text.size() < secret.size()) return false;
-    unsigned char difference = 0;
-    for (std::size_t i = 0; i < secret.size(); ++i) difference |= text[i] ^ secret[i];
-    return difference == 0;
-}
-
 // A stale request cancelled by a newer load, or a response handed to a download,
 // is no failure of the page.
 bool isInterruption(const GError* error) {
@@ -51,19 +28,16 @@ bool isInterruption(const GError* error) {
 }  // namespace
 
 WebKitWebViewEngine::WebKitWebViewEngine()
-    : bridgeToken_(newBridgeToken()), contentManager_(webkit_user_content_manager_new()),
-      cancellable_(g_cancellable_new()) {
-    WebKitUserScript* bridge =
-        webkit_user_script_new(bridgeScript(bridgeToken_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(contentManager_, bridge);
-    webkit_user_script_unref(bridge);
+    : contentManager_(webkit_user_content_manager_new()), cancellable_(g_cancellable_new()) {
     bridgeHandlerId_ =
         compat::connectScriptMessageHandler(contentManager_, kBridgeHandlerName, &onBridgeMessage, this);
 
     cookieSync_ = &WebKitCookieSync::shared();
     view_ = compat::newWebView(compat::sharedWebContext(), contentManager_);
     g_object_ref_sink(view_);
+    // A document brought back from the page cache would skip the delegate's
+    // say before it commits: every history move loads its page anew.
+    webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view_), FALSE);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
@@ -74,6 +48,7 @@ WebKitWebViewEngine::WebKitWebViewEngine()
 WebKitWebViewEngine::~WebKitWebViewEngine() {
     g_cancellable_cancel(cancellable_);
     scrollLock_.reset();
+    removeDocumentScript();
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handler_disconnect(contentManager_, bridgeHandlerId_);
     webkit_user_content_manager_unregister_script_message_handler(contentManager_, kBridgeHandlerName);
@@ -106,9 +81,11 @@ void WebKitWebViewEngine::afterCookiesSettle(std::function<void()> action) {
 
 void WebKitWebViewEngine::loadHtmlString(const std::string& html, const std::optional<platform::Url>& baseUrl) {
     nativeHtmlBase_ = baseUrl ? baseUrl->absoluteString() : std::string("about:blank");
-    std::optional<std::string> base = baseUrl ? std::optional(baseUrl->absoluteString()) : std::nullopt;
-    afterCookiesSettle(
-        [this, html, base] { webkit_web_view_load_html(view_, html.c_str(), base ? base->c_str() : nullptr); });
+    // HTML given by the host gets no response decision: its document is prepared here.
+    afterCookiesSettle([this, html, document = *nativeHtmlBase_, hasBase = baseUrl.has_value()] {
+        prepareDocument(document);
+        webkit_web_view_load_html(view_, html.c_str(), hasBase ? document.c_str() : nullptr);
+    });
 }
 
 bool WebKitWebViewEngine::canLoadRequest(const platform::UrlRequest& request) const {
@@ -139,48 +116,66 @@ void WebKitWebViewEngine::endEditing() { evaluateScript(kBlurFocusedElement); }
 void WebKitWebViewEngine::setScrollEnabled(bool enabled) { scrollLock_->setLocked(!enabled); }
 
 void WebKitWebViewEngine::onBridgeMessage(JSCValue* value, gpointer self) {
-    static_cast<WebKitWebViewEngine*>(self)->receiveBridgeMessage(value);
+    static_cast<WebKitWebViewEngine*>(self)->receiveScriptMessage(value);
 }
 
-// The bridge script posts its token followed by the call's JSON text.
-void WebKitWebViewEngine::receiveBridgeMessage(JSCValue* value) {
-    std::optional<std::string> message = textOf(value);
-    if (!message || !startsWithSecret(*message, bridgeToken_)) {
-        platform::log("Refused a page call that did not come through the bridge script");
+void WebKitWebViewEngine::receiveScriptMessage(JSCValue* value) {
+    if (!jsc_value_is_string(value)) {
+        platform::log("Refused a page message that is not text");
         return;
     }
-    std::string payload = message->substr(bridgeToken_.size());
-    if (payload.starts_with("{")) {
-        receiveEditingNotice(payload);
-        return;
-    }
+    gchar* text = jsc_value_to_string(value);
     // A page call that follows a cookie the page received goes on once the
     // native requests it may make carry that cookie.
-    afterCookiesSettle([this, payload, page = url()] {
-        if (delegate()) delegate()->engineDidReceiveBridgeMessage(payload, page);
+    afterCookiesSettle([this, message = std::string(text)] {
+        if (delegate()) delegate()->engineDidReceiveScriptMessage(message);
     });
+    g_free(text);
 }
 
-// The page's editable element took or gave up the focus: the keyboard comes up
-// or goes down, unless a text field of the screen holds it.
-void WebKitWebViewEngine::receiveEditingNotice(const std::string& payload) {
-    nlohmann::json notice = nlohmann::json::parse(payload, nullptr, false);
-    auto editing = notice.is_object() ? notice.find("editing") : notice.end();
-    if (!notice.is_object() || editing == notice.end() || !editing->is_boolean()) {
-        platform::log("Refused a page notice that is not about editing");
-        return;
-    }
-    if (editing->get<bool>()) {
-        ui::Keyboard::shared().show();
-    } else if (!ui::TextField::currentFirstResponder()) {
-        ui::Keyboard::shared().hide();
-    }
+// The script goes into the next document the top frame creates, and only into
+// that one: committing takes it out again.
+void WebKitWebViewEngine::prepareDocument(const std::string& uri) {
+    removeDocumentScript();
+    std::optional<platform::Url> url = platform::Url::fromBrowserString(uri);
+    std::optional<std::string> script = url && delegate() ? delegate()->engineScriptForDocument(*url) : std::nullopt;
+    if (!script) return;
+    WebKitUserScript* userScript =
+        webkit_user_script_new(script->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(contentManager_, userScript);
+    documentScript_ = userScript;
+}
+
+// Only the document's own script goes: the scroll lock's scripts stay.
+void WebKitWebViewEngine::removeDocumentScript() {
+    if (!documentScript_) return;
+    webkit_user_content_manager_remove_script(contentManager_, documentScript_);
+    webkit_user_script_unref(documentScript_);
+    documentScript_ = nullptr;
+}
+
+void WebKitWebViewEngine::documentCommitted() {
+    removeDocumentScript();
+    if (delegate()) delegate()->engineDidCommitDocument(url());
 }
 
 gboolean WebKitWebViewEngine::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                              WebKitPolicyDecisionType type, gpointer self) {
     auto* engine = static_cast<WebKitWebViewEngine*>(self);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        // The last say before the top frame's document commits, with its
+        // address after every redirect. A response that is not shown makes no
+        // document: nothing may wait for the next one.
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+        if (webkit_response_policy_decision_is_mime_type_supported(response)) {
+            engine->prepareDocument(webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
+        } else {
+            engine->removeDocumentScript();
+        }
+        return FALSE;
+    }
     bool allowed = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
                    engine->decideNavigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     if (allowed) {
@@ -205,6 +200,7 @@ bool WebKitWebViewEngine::decideNavigation(WebKitNavigationPolicyDecision* decis
 void WebKitWebViewEngine::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
     auto* engine = static_cast<WebKitWebViewEngine*>(self);
     if (event == WEBKIT_LOAD_STARTED) engine->loadFailed_ = false;
+    if (event == WEBKIT_LOAD_COMMITTED) engine->documentCommitted();
     if (event != WEBKIT_LOAD_FINISHED || engine->loadFailed_) return;
     if (std::optional<platform::Url> page = engine->url())
         platform::log("Page loaded: " + withoutQuery(page->absoluteString()));
@@ -216,6 +212,7 @@ gboolean WebKitWebViewEngine::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gcha
     if (isInterruption(error)) return TRUE;
     auto* engine = static_cast<WebKitWebViewEngine*>(self);
     engine->loadFailed_ = true;
+    engine->removeDocumentScript();
     platform::log("Failed to load " + withoutQuery(uri ? uri : "") + ": " + error->message);
     if (engine->delegate()) engine->delegate()->engineDidFailLoad(error->message);
     return TRUE;

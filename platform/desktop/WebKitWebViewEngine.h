@@ -1,9 +1,9 @@
 #pragma once
-// The web view engine of the desktop host: a WebKitGTK web view with the page
-// bridge injected into its top frame. Every navigation is put to the delegate's
-// navigation rules (with no delegate, every address is allowed). An editable
-// element of the page taking or giving up the focus brings the keyboard up or
-// down.
+// The web view engine of the desktop host: a WebKitGTK web view. Every
+// navigation is put to the delegate's navigation rules (with no delegate, every
+// address is allowed). Each top-frame document gets the script the delegate
+// gives for it, injected before any page script; whatever a page posts to the
+// "fendaro" message handler goes to the delegate unread.
 #include "platform/desktop/WebKitScrollLock.h"
 #include "platform/shell/WebViewEngine.h"
 
@@ -50,16 +50,19 @@ private:
     // so that loads carry the cookies of native answers and page calls find the
     // cookies of the page's answers in the store; never after the engine is gone.
     void afterCookiesSettle(std::function<void()> action);
-    void receiveBridgeMessage(JSCValue* value);
-    void receiveEditingNotice(const std::string& payload);
+    void receiveScriptMessage(JSCValue* value);
     bool decideNavigation(WebKitNavigationPolicyDecision* decision);
     bool allowsNavigation(const platform::Url& url) const;
+    void prepareDocument(const std::string& uri);
+    void documentCommitted();
+    void removeDocumentScript();
 
-    std::string bridgeToken_;
     WebKitUserContentManager* contentManager_ = nullptr;
     WebKitWebView* view_ = nullptr;
     GCancellable* cancellable_ = nullptr;
     gulong bridgeHandlerId_ = 0;
+    // The script prepared for the next top-frame document, until it commits.
+    WebKitUserScript* documentScript_ = nullptr;
     std::unique_ptr<WebKitScrollLock> scrollLock_;
     WebKitCookieSync* cookieSync_ = nullptr;
     // Held page calls check it: the engine may be gone when they go on.

@@ -1,13 +1,33 @@
 #include "platform/shell/ScriptedWebViewEngine.h"
 
+#include "platform/shell/BridgeScript.h"
+
 void ScriptedWebViewEngine::loadRequest(const platform::UrlRequest& request) {
     loadedRequests_.push_back(request);
-    currentUrl_ = request.url;
+    commitDocument(request.url);
 }
 
 void ScriptedWebViewEngine::loadHtmlString(const std::string& html, const std::optional<platform::Url>& baseUrl) {
     loadedHtml_.push_back({html, baseUrl});
-    currentUrl_ = baseUrl ? baseUrl : platform::Url::fromString("about:blank");
+    commitDocument(baseUrl ? baseUrl : platform::Url::fromString("about:blank"));
+}
+
+bool ScriptedWebViewEngine::navigate(const platform::Url& url) {
+    if (delegate() && !delegate()->engineShouldAllowNavigation(url)) return false;
+    commitDocument(url);
+    return true;
+}
+
+void ScriptedWebViewEngine::commitDocument(const std::optional<platform::Url>& url) {
+    currentUrl_ = url;
+    documentScript_.reset();
+    if (!delegate()) return;
+    if (url) documentScript_ = delegate()->engineScriptForDocument(*url);
+    delegate()->engineDidCommitDocument(url);
+}
+
+std::optional<std::string> ScriptedWebViewEngine::documentBridgeToken() const {
+    return documentScript_ ? shell_bridge::tokenOfBridgeScript(*documentScript_) : std::nullopt;
 }
 
 bool ScriptedWebViewEngine::canLoadRequest(const platform::UrlRequest& request) const {
@@ -31,8 +51,12 @@ void ScriptedWebViewEngine::failLoad(const std::string& description) {
     if (delegate()) delegate()->engineDidFailLoad(description);
 }
 
-void ScriptedWebViewEngine::deliverBridgeMessage(const std::string& messageJson, std::optional<platform::Url> pageUrl) {
-    if (delegate()) delegate()->engineDidReceiveBridgeMessage(messageJson, pageUrl);
+void ScriptedWebViewEngine::deliverBridgeMessage(const std::string& messageJson) {
+    postScriptMessage(documentBridgeToken().value_or("") + messageJson);
+}
+
+void ScriptedWebViewEngine::postScriptMessage(std::string_view text) {
+    if (delegate()) delegate()->engineDidReceiveScriptMessage(text);
 }
 
 void ScriptedWebViewEngine::callPlugin(const std::optional<std::string>& callbackId, const std::string& service,

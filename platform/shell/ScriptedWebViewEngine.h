@@ -1,7 +1,9 @@
 #pragma once
 // A headless web view engine for tests: it records what the shell asks of it
 // and lets a test play the page's part (finish or fail a load, answer a script,
-// make a page call).
+// follow a link, make a page call). Every load commits a new document at once,
+// with the script the delegate gives for it; the page's messages carry the
+// token of that script, as the bridge script's do.
 #include "platform/shell/WebViewEngine.h"
 
 #include <nlohmann/json.hpp>
@@ -46,17 +48,28 @@ public:
     // The page's side.
     void finishLoad();
     void failLoad(const std::string& description);
-    // A page call as the bridge script posts it, from `pageUrl` (default: the
-    // current address).
-    void deliverBridgeMessage(const std::string& messageJson, std::optional<platform::Url> pageUrl);
-    void deliverBridgeMessage(const std::string& messageJson) { deliverBridgeMessage(messageJson, currentUrl_); }
+    // The page follows a link: the shell's navigation rules decide, as for
+    // loadRequest. False when refused.
+    bool navigate(const platform::Url& url);
+    // The script the current document got, none when it got none.
+    const std::optional<std::string>& documentScript() const { return documentScript_; }
+    // The token of the current document's bridge script, none without one.
+    std::optional<std::string> documentBridgeToken() const;
+    // A message as the bridge script posts it: the document's token (none
+    // without the bridge) followed by the text.
+    void deliverBridgeMessage(const std::string& messageJson);
+    // Any text posted to the bridge channel, as any frame of the page can.
+    void postScriptMessage(std::string_view text);
     void callPlugin(const std::optional<std::string>& callbackId, const std::string& service, const std::string& action,
                     const nlohmann::json& arguments = nlohmann::json::array());
 
 private:
+    void commitDocument(const std::optional<platform::Url>& url);
+
     CanLoadRule canLoadRule_;
     ScriptHandler scriptHandler_;
     std::optional<platform::Url> currentUrl_;
+    std::optional<std::string> documentScript_;
     std::vector<platform::UrlRequest> loadedRequests_;
     std::vector<HtmlLoad> loadedHtml_;
     std::vector<std::string> evaluatedScripts_;

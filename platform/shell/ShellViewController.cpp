@@ -65,31 +65,15 @@ platform::UrlRequest requestFor(const platform::Url& url) {
     return request;
 }
 
-// [callbackId, service, action, args]; the callback identifier may be null
-// (no answer wanted) and the argument list may be left out.
-std::optional<PluginCommand> parseBridgeMessage(const std::string& messageJson) {
-    json message = json::parse(messageJson, nullptr, false);
-    if (!message.is_array() || message.size() < 3 || message.size() > 4) return std::nullopt;
-    const json& callbackId = message[0];
-    if (!message[1].is_string() || !message[2].is_string()) return std::nullopt;
-    if (!callbackId.is_null() && !callbackId.is_string()) return std::nullopt;
-    PluginCommand command;
-    if (callbackId.is_string()) command.callbackId = callbackId.get<std::string>();
-    command.service = message[1].get<std::string>();
-    command.action = message[2].get<std::string>();
-    if (message.size() == 4 && !message[3].is_null()) {
-        if (!message[3].is_array()) return std::nullopt;
-        command.arguments = message[3];
-    }
-    return command;
-}
-
 }  // namespace
 
 void ShellViewController::setEngineFactory(EngineFactory factory) { engineFactorySlot() = std::move(factory); }
 
 ShellViewController::ShellViewController()
-    : commandDelegate_(std::make_shared<CommandDelegate>()), commandQueue_(std::make_shared<CommandQueue>()) {
+    : commandDelegate_(std::make_shared<CommandDelegate>()), commandQueue_(std::make_shared<CommandQueue>()),
+      bridge_([this](PluginCommand command) {
+          if (auto queue = commandQueue_) queue->enqueue(std::move(command));
+      }) {
     commandQueue_->bindToViewController(*this);
     commandDelegate_->bindToViewController(*this);
 }
@@ -242,17 +226,12 @@ bool ShellViewController::engineShouldAllowNavigation(const platform::Url& url) 
            shell_access::originListAdmits(configuration_.allowBridge, url);
 }
 
-void ShellViewController::engineDidReceiveBridgeMessage(const std::string& messageJson,
-                                                        const std::optional<platform::Url>& pageUrl) {
-    if (!pageUrl || !isBridgeAllowed(*pageUrl)) {
-        platform::log("Page call refused: the page " + (pageUrl ? jsonQuoted(pageUrl->absoluteString()) : "(none)") +
-                      " may not call plug-ins");
-        return;
-    }
-    auto command = parseBridgeMessage(messageJson);
-    if (!command) {
-        platform::log("Page call refused: not a [callbackId, service, action, args] list");
-        return;
-    }
-    if (auto queue = commandQueue_) queue->enqueue(std::move(*command));
+std::optional<std::string> ShellViewController::engineScriptForDocument(const platform::Url& url) {
+    return bridge_.scriptForDocument(url, isBridgeAllowed(url));
 }
+
+void ShellViewController::engineDidCommitDocument(const std::optional<platform::Url>& url) {
+    bridge_.documentCommitted(url);
+}
+
+void ShellViewController::engineDidReceiveScriptMessage(std::string_view text) { bridge_.receive(text); }

@@ -4,6 +4,7 @@
 // page and shows the error page after a failed load.
 #include "platform/shell/CommandDelegate.h"
 #include "platform/shell/CommandQueue.h"
+#include "platform/shell/PageBridge.h"
 #include "platform/shell/ShellConfiguration.h"
 #include "platform/shell/WebView.h"
 #include "platform/ui/ViewController.h"
@@ -45,12 +46,14 @@ public:
     std::shared_ptr<Plugin> getCommandInstance(const std::string& service);
 
     // Files of the packaged www or of the web-content cache, and the origins
-    // that the configuration lists under allowBridge.
+    // that the configuration lists under allowBridge. Asked once per document,
+    // before it commits; its page calls then cost no file-system call.
     bool isBridgeAllowed(const platform::Url& pageUrl) const;
 
     // WebViewEngineDelegate
-    void engineDidReceiveBridgeMessage(const std::string& messageJson,
-                                       const std::optional<platform::Url>& pageUrl) override;
+    std::optional<std::string> engineScriptForDocument(const platform::Url& url) override;
+    void engineDidCommitDocument(const std::optional<platform::Url>& url) override;
+    void engineDidReceiveScriptMessage(std::string_view text) override;
     void engineDidFinishLoad() override;
     void engineDidFailLoad(const std::string& description) override;
     bool engineShouldAllowNavigation(const platform::Url& url) override;
@@ -75,5 +78,6 @@ private:
     std::shared_ptr<CommandQueue> commandQueue_;
     std::shared_ptr<WebView> webView_;
     std::map<std::string, std::shared_ptr<Plugin>> plugins_;  // by lower-case service name
+    PageBridge bridge_;
     LoadKind currentLoad_ = LoadKind::Page;
 };

@@ -7,14 +7,20 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class WebViewEngineDelegate {
 public:
     virtual ~WebViewEngineDelegate() = default;
-    // A page call from the bridge script: [callbackId, service, action, args],
-    // with the address of the page that sent it.
-    virtual void engineDidReceiveBridgeMessage(const std::string& messageJson,
-                                               const std::optional<platform::Url>& pageUrl) = 0;
+    // Asked once for every top-frame document before it commits at `url` (the
+    // address after redirects; a history move makes a new document too): the
+    // script to run in it before any script of the page, or none.
+    virtual std::optional<std::string> engineScriptForDocument(const platform::Url& /*url*/) { return std::nullopt; }
+    // A new top-frame document committed at `url`.
+    virtual void engineDidCommitDocument(const std::optional<platform::Url>& /*url*/) {}
+    // Text that a script of the page (of any frame) posted to the bridge
+    // channel, as it was posted; the engine reads nothing in it.
+    virtual void engineDidReceiveScriptMessage(std::string_view text) = 0;
     virtual void engineDidFinishLoad() {}
     // A load that failed. A load cancelled because another one replaced it is
     // no failure and is not reported.

@@ -1,14 +1,18 @@
-// The page side of the native bridge. The host injects it into the top frame
-// before any page script runs, with the token placeholder below replaced by a
-// random text that only this closure knows: a frame of another origin can reach
-// the message handler, but not the token, so the host can tell its calls apart.
+// The page side of the native bridge. The host injects it only into top-frame
+// documents that may call plug-ins, before any page script runs, with the token
+// placeholder below replaced by a random text made for this one document. Only
+// this closure knows it: a frame of another origin can reach the message
+// handler, but not the token, so the host can tell its calls apart.
 (function () {
     "use strict";
 
+    var token = "__FENDARO_BRIDGE_TOKEN__";
+    // Page scripts run later and may replace globals, prototypes and the
+    // handler's postMessage: whatever sees the token is taken now.
+    var bind = Function.prototype.bind;
     var handlers = window.webkit && window.webkit.messageHandlers;
     var channel = handlers && handlers.fendaro;
-    var token = "__FENDARO_BRIDGE_TOKEN__";
-    // Page scripts run later and may replace globals; keep what the bridge relies on.
+    var send = channel ? bind.call(channel.postMessage, channel) : null;
     var stringify = JSON.stringify;
     var isArray = Array.isArray;
     var hasOwn = Object.prototype.hasOwnProperty;
@@ -24,7 +28,7 @@
         if (!isArray(args)) {
             throw new TypeError("fendaro.exec: the arguments must be an array");
         }
-        if (!channel) {
+        if (!send) {
             throw new Error("fendaro.exec: no native bridge in this page");
         }
         lastCallbackNumber += 1;
@@ -34,7 +38,7 @@
             pending.set(callbackId, { success: onSuccess, error: onError });
         }
         // One text, the token first: a text crosses to the host faster than an object.
-        channel.postMessage(token + call);
+        send(token + call);
     }
 
     function nativeCallback(callbackId, status, message, keepCallback) {
@@ -102,21 +106,46 @@
     }
 
     function postEditing(editing) {
-        if (channel) {
-            channel.postMessage(token + stringify({ editing: editing }));
+        if (send) {
+            send(token + (editing ? '{"editing":true}' : '{"editing":false}'));
         }
+    }
+
+    // A focused element taken out of the page sends no focusout: while an
+    // editable element holds the focus, removals are watched for it.
+    var focusedEditable = null;
+    var removalWatch = new window.MutationObserver(function () {
+        if (focusedEditable && !focusedEditable.isConnected) {
+            stopEditing();
+        }
+    });
+    var watchRemovals = bind.call(removalWatch.observe, removalWatch);
+    var unwatchRemovals = bind.call(removalWatch.disconnect, removalWatch);
+
+    function startEditing(element) {
+        if (!focusedEditable) {
+            watchRemovals(document, { childList: true, subtree: true });
+        }
+        focusedEditable = element;
+        postEditing(true);
+    }
+
+    function stopEditing() {
+        focusedEditable = null;
+        unwatchRemovals();
+        postEditing(false);
     }
 
     // Capturing on window runs before any listener of the page's own.
     window.addEventListener("focusin", function (event) {
         if (isEditable(event.target)) {
-            postEditing(true);
+            startEditing(event.target);
         }
     }, true);
     // Moving from one editable element to another keeps the keyboard up.
     window.addEventListener("focusout", function (event) {
-        if (isEditable(event.target) && !isEditable(event.relatedTarget)) {
-            postEditing(false);
+        if (event.target === focusedEditable && !isEditable(event.relatedTarget)) {
+            stopEditing();
         }
     }, true);
 

@@ -3,6 +3,8 @@
 #include "platform/foundation/CookieStore.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/shell/BridgeScript.h"
+#include "platform/shell/PageBridge.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
@@ -30,23 +32,32 @@ using fendaro::test::KeyboardRecorder;
 
 namespace {
 
-struct BridgeMessage {
-    std::string text;
-    std::optional<platform::Url> pageUrl;
-};
-
+// The shell's end of the bridge, recording the page calls it accepts.
 class RecordingDelegate : public WebViewEngineDelegate {
 public:
-    std::vector<BridgeMessage> messages;
+    std::vector<PluginCommand> calls;
+    std::vector<std::optional<platform::Url>> committed;
+    std::vector<std::string> scripts;  // every bridge script handed out, oldest first
     int finishedLoads = 0;
     std::vector<std::string> failures;
     std::function<bool(const platform::Url&)> navigationRule = [](const platform::Url&) { return true; };
+    std::function<bool(const platform::Url&)> bridgeRule = [](const platform::Url&) { return true; };
     std::function<void()> onMessage;
-
-    void engineDidReceiveBridgeMessage(const std::string& text, const std::optional<platform::Url>& pageUrl) override {
-        messages.push_back({text, pageUrl});
+    PageBridge bridge{[this](PluginCommand command) {
+        calls.push_back(std::move(command));
         if (onMessage) onMessage();
+    }};
+
+    std::optional<std::string> engineScriptForDocument(const platform::Url& url) override {
+        auto script = bridge.scriptForDocument(url, bridgeRule(url));
+        if (script) scripts.push_back(*script);
+        return script;
     }
+    void engineDidCommitDocument(const std::optional<platform::Url>& url) override {
+        committed.push_back(url);
+        bridge.documentCommitted(url);
+    }
+    void engineDidReceiveScriptMessage(std::string_view text) override { bridge.receive(text); }
     void engineDidFinishLoad() override { ++finishedLoads; }
     void engineDidFailLoad(const std::string& description) override { failures.push_back(description); }
     bool engineShouldAllowNavigation(const platform::Url& url) override { return navigationRule(url); }
@@ -114,21 +125,21 @@ protected:
         return value ? json::parse(*value) : json("<no value>");
     }
 
-    void waitForMessages(std::size_t count) {
-        ASSERT_TRUE(pumpUntil([&] { return delegate_.messages.size() >= count; }))
-            << "bridge messages: " << delegate_.messages.size();
+    void waitForCalls(std::size_t count) {
+        ASSERT_TRUE(pumpUntil([&] { return delegate_.calls.size() >= count; }))
+            << "page calls: " << delegate_.calls.size();
     }
 
     // Makes a page call whose callbacks record into window.answers; answers its id.
     std::string callWithRecordingCallbacks() {
-        std::size_t before = delegate_.messages.size();
+        std::size_t before = delegate_.calls.size();
         evaluate(
             "window.answers = [];"
             "fendaro.exec('Echo', 'say', ['hi'],"
             "  function () { answers.push(['ok'].concat(Array.prototype.slice.call(arguments))); },"
             "  function () { answers.push(['error'].concat(Array.prototype.slice.call(arguments))); });");
-        waitForMessages(before + 1);
-        return json::parse(delegate_.messages.back().text).at(0).get<std::string>();
+        waitForCalls(before + 1);
+        return delegate_.calls.back().callbackId.value();
     }
 
     static inline TempDir* home_ = nullptr;
@@ -140,21 +151,20 @@ protected:
     GtkWidget* window_ = nullptr;
 };
 
-TEST_F(WebKitEngineTest, PageCallReachesTheDelegateWithItsPageAndTheAnswerReachesTheCallback) {
+TEST_F(WebKitEngineTest, PageCallReachesTheShellAndTheAnswerReachesTheCallback) {
     platform::Url page = writePage("index.html",
                                    "<script>fendaro.exec('Echo', 'say', ['hi', {\"n\": 1}],"
                                    " function (m) { window.answer = m; }, function () {});</script>");
     load(page);
-    waitForMessages(1);
+    waitForCalls(1);
 
-    json call = json::parse(delegate_.messages[0].text);
-    ASSERT_EQ(call.size(), 4u);
-    EXPECT_EQ(call[1], "Echo");
-    EXPECT_EQ(call[2], "say");
-    EXPECT_EQ(call[3], json::parse(R"(["hi", {"n": 1}])"));
-    EXPECT_EQ(delegate_.messages[0].pageUrl, page);
+    const PluginCommand& call = delegate_.calls[0];
+    EXPECT_EQ(call.service, "Echo");
+    EXPECT_EQ(call.action, "say");
+    EXPECT_EQ(call.arguments, json::parse(R"(["hi", {"n": 1}])"));
+    EXPECT_EQ(delegate_.committed.back(), page);
 
-    evaluate("fendaro.nativeCallback(" + call[0].dump() + ", 1, \"back </script> \\u2028\", false)");
+    evaluate("fendaro.nativeCallback(" + json(*call.callbackId).dump() + ", 1, \"back </script> \\u2028\", false)");
     EXPECT_EQ(evaluateJson("window.answer"), "back </script> \u2028");
 }
 
@@ -203,9 +213,9 @@ TEST_F(WebKitEngineTest, ArgumentsThatAreNotAListAreRefusedInThePage) {
     load(writePage("index.html", ""));
     EXPECT_EQ(evaluateJson("try { fendaro.exec('Echo', 'say', 'text'); 'sent' } catch (e) { e.name }"), "TypeError");
     evaluate("fendaro.exec('Echo', 'noArguments')");
-    waitForMessages(1);
-    ASSERT_EQ(delegate_.messages.size(), 1u);
-    EXPECT_EQ(json::parse(delegate_.messages[0].text).at(3), json::array());
+    waitForCalls(1);
+    ASSERT_EQ(delegate_.calls.size(), 1u);
+    EXPECT_EQ(delegate_.calls[0].arguments, json::array());
 }
 
 TEST_F(WebKitEngineTest, WindowEventCarriesItsDataAsEventProperties) {
@@ -243,15 +253,57 @@ TEST_F(WebKitEngineTest, InnerFrameHasNoBridgeAndCannotPostPageCalls) {
     ASSERT_TRUE(pumpUntil([&] { return evaluateJson("window.inner !== undefined") == true; }));
     // Messages arrive in order: once this call is here, the frame's are handled.
     evaluate("fendaro.exec('Echo', 'after', [])");
-    waitForMessages(1);
+    waitForCalls(1);
 
     json inner = evaluateJson("window.inner");
     EXPECT_EQ(inner["sawBridge"], "undefined");
-    ASSERT_EQ(delegate_.messages.size(), 1u);
-    EXPECT_EQ(json::parse(delegate_.messages[0].text).at(2), "after");
+    ASSERT_EQ(delegate_.calls.size(), 1u);
+    EXPECT_EQ(delegate_.calls[0].action, "after");
     if (inner["hadHandler"] == true) {
-        EXPECT_TRUE(log.contains("Refused a page call that did not come through the bridge script"));
+        EXPECT_TRUE(log.contains("Page call refused: it did not come from the bridge"));
     }
+}
+
+// A page that may not call plug-ins gets no bridge: nothing named fendaro and
+// no token anywhere it can look; a frame that posts the token of an earlier
+// document of the application is refused, while the current document's calls
+// go through.
+TEST_F(WebKitEngineTest, RemotePageHasNoBridgeAndAnEarlierDocumentsTokenIsRefused) {
+    fendaro::test::LocalHttpServer server;
+    server.server().set_keep_alive_timeout(0);
+    std::string earlierToken;
+    server.server().Get("/remote.html", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<p>remote</p>", "text/html");
+    });
+    server.server().Get("/frame.html", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<script>webkit.messageHandlers.fendaro.postMessage(" +
+                                 json(earlierToken + R"(["stale","Echo","say",[]])").dump() +
+                                 ");parent.postMessage('posted', '*');</script>",
+                             "text/html");
+    });
+    server.start();
+    delegate_.bridgeRule = [](const platform::Url& url) { return url.isFileUrl(); };
+    load(writePage("index.html", ""));
+    ASSERT_TRUE(delegate_.bridge.documentMayCallPlugins());
+    ASSERT_EQ(delegate_.scripts.size(), 1u);
+    earlierToken = *shell_bridge::tokenOfBridgeScript(delegate_.scripts[0]);
+
+    load(*platform::Url::fromString(server.url("/remote.html")));
+    EXPECT_FALSE(delegate_.bridge.documentMayCallPlugins());
+    EXPECT_EQ(evaluateJson("typeof window.fendaro"), "undefined");
+    EXPECT_EQ(evaluateJson("Object.getOwnPropertyNames(window).filter(function (n) {"
+                           "  try { return /[0-9a-f]{32}/.test(String(window[n])); } catch (e) { return false; } })"),
+              json::array());
+
+    platform::LogCapture log;
+    load(writePage("frames.html", "<script>window.addEventListener('message', function (e) { window.heard = e.data; });"
+                                  "</script><iframe src=\"" + server.url("/frame.html") + "\"></iframe>"));
+    ASSERT_TRUE(pumpUntil([&] { return evaluateJson("window.heard") == "posted"; }));
+    evaluate("fendaro.exec('Echo', 'after', [])");
+    waitForCalls(1);
+    ASSERT_EQ(delegate_.calls.size(), 1u);
+    EXPECT_EQ(delegate_.calls[0].action, "after");
+    EXPECT_TRUE(log.contains("Page call refused: it did not come from the bridge"));
 }
 
 TEST_F(WebKitEngineTest, ScriptValuesComeBackAsJson) {
@@ -330,38 +382,46 @@ TEST_F(WebKitEngineTest, EndEditingTakesTheFocusFromTheFocusedField) {
 }
 
 // Records the keyboard's will-show and will-hide notifications as "show" and "hide".
-// Focus moves in the page by script; each move is followed by a page call, so
-// once that call has arrived, the editing notices before it have too.
+// Focus moves in the page by script; each move is followed, in a later task, by
+// a page call, so once that call has arrived, the editing notices of the move
+// (also those sent when the page's mutations are delivered) have too.
 TEST_F(WebKitEngineTest, EditableElementsOfThePageBringTheKeyboardUpAndDown) {
     load(writePage("index.html",
                    "<input id=\"text\"><input id=\"search\" type=\"search\"><input id=\"box\" type=\"checkbox\">"
                    "<input id=\"fixed\" readonly><textarea id=\"area\"></textarea><button id=\"button\">b</button>"
-                   "<div id=\"editable\" contenteditable=\"true\">e</div>"));
+                   "<div id=\"editable\" contenteditable=\"true\">e</div><div id=\"form\"><input id=\"inner\"></div>"));
     struct Step {
-        const char* focus;  // an element id, or "" to leave the focused element
+        const char* move;
         std::vector<std::string> expected;
     };
     const std::vector<Step> steps = {
-        {"text", {"show"}},
-        {"search", {"show"}},  // from one editable element to another: up again, never down
-        {"", {"hide"}},
-        {"box", {}},
-        {"fixed", {}},
-        {"button", {}},
-        {"area", {"show"}},
-        {"box", {"hide"}},
-        {"editable", {"show"}},
-        {"", {"hide"}},
+        {"focus('text')", {"show"}},
+        {"focus('search')", {"show"}},  // from one editable element to another: up again, never down
+        {"document.activeElement.blur()", {"hide"}},
+        {"focus('box')", {}},
+        {"focus('fixed')", {}},
+        {"focus('button')", {}},
+        {"focus('area')", {"show"}},
+        {"focus('box')", {"hide"}},
+        {"focus('editable')", {"show"}},
+        {"document.activeElement.blur()", {"hide"}},
+        // A focused element taken out of the page sends no focusout of its own.
+        {"focus('text')", {"show"}},
+        {"document.getElementById('text').remove()", {"hide"}},
+        {"focus('inner')", {"show"}},
+        {"document.getElementById('form').remove()", {"hide"}},
+        {"document.body.appendChild(document.createElement('p'))", {}},
+        {"focus('search')", {"show"}},
+        {"document.getElementById('box').remove()", {}},
     };
+    evaluate("window.focus = function (id) { document.getElementById(id).focus(); };");
     KeyboardRecorder keyboard;
     for (const auto& step : steps) {
         keyboard.events.clear();
-        std::size_t before = delegate_.messages.size();
-        std::string move = *step.focus ? std::string("document.getElementById('") + step.focus + "').focus();"
-                                       : "document.activeElement.blur();";
-        evaluate(move + "fendaro.exec('Echo', 'moved', []);");
-        waitForMessages(before + 1);
-        EXPECT_EQ(keyboard.events, step.expected) << "focus " << step.focus;
+        std::size_t before = delegate_.calls.size();
+        evaluate(std::string(step.move) + "; setTimeout(function () { fendaro.exec('Echo', 'moved', []); }, 0);");
+        waitForCalls(before + 1);
+        EXPECT_EQ(keyboard.events, step.expected) << step.move;
     }
 }
 
@@ -371,12 +431,12 @@ TEST_F(WebKitEngineTest, PageLeavingEditingKeepsTheKeyboardOfAFocusedTextField) 
     window->addSubview(field);
     load(writePage("index.html", "<input id=\"text\">"));
     evaluate("document.getElementById('text').focus(); fendaro.exec('Echo', 'focused', []);");
-    waitForMessages(1);
+    waitForCalls(1);
     KeyboardRecorder keyboard;
     ASSERT_TRUE(field->becomeFirstResponder());
 
     evaluate("document.activeElement.blur(); fendaro.exec('Echo', 'blurred', []);");
-    waitForMessages(2);
+    waitForCalls(2);
     EXPECT_EQ(keyboard.events, std::vector<std::string>{"show"});
     EXPECT_TRUE(ui::Keyboard::shared().isVisible());
     field->resignFirstResponder();

@@ -105,6 +105,20 @@ TEST_F(SharePlugin, TheShareObjectBecomesTheSheetsParameters) {
     EXPECT_FALSE(screen.anyPageCallbackAnswered());
 }
 
+// A page may send texts of any length; the sheet gets what it can show, cut
+// between characters.
+TEST_F(SharePlugin, TextsLongerThanASheetShowsAreCut) {
+    const std::string huge(6 * 1024 * 1024, 'x');  // twice in one message, under the bridge's limit
+    const std::string wide = std::string(4095, 'a') + "\u8336";  // the three bytes of 茶 cross the limit
+    share(json::array({{{"title", huge}, {"content", wide}, {"url", "https://shop.example/" + huge}}}));
+    ASSERT_EQ(client->builtParams().size(), 1u);
+    const auto& built = client->builtParams().back();
+    EXPECT_EQ(built.title, huge.substr(0, 4096));
+    EXPECT_EQ(built.text, std::string(4095, 'a'));
+    ASSERT_TRUE(built.url);
+    EXPECT_EQ(built.url->absoluteString().size(), 4096u);
+}
+
 TEST_F(SharePlugin, EachShareBuildsThenPresentsWithFreshParameters) {
     share(json::array({{{"title", "first"}}}));
     share(json::array({{{"content", "second"}}}));

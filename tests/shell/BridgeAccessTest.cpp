@@ -1,4 +1,7 @@
 #include "platform/shell/AccessRules.h"
+#include "platform/shell/BridgeMessage.h"
+#include "platform/shell/BridgeScript.h"
+#include "platform/ui/Keyboard.h"
 #include "shell/MainViewController.h"
 #include "tests/shell/ShellFixture.h"
 
@@ -10,10 +13,22 @@ namespace {
 class BridgeAccessTest : public ShellFixture {
 protected:
     void SetUp() override {
-        package.writeConfig(probeConfig({{"allowBridge", {"http://127.0.0.1:8090"}}}));
+        package.writeConfig(probeConfig({{"allowBridge", {"http://127.0.0.1:8090"}},
+                                         {"allowNavigation", {"http://127.0.0.1:8091"}}}));
         fendaro::test::writeFile(std::filesystem::path(home.cacheWww()) / "index.html", "cached");
         show(MainViewController::init());
+        ui::Keyboard::shared().reset();
     }
+    void TearDown() override { ui::Keyboard::shared().reset(); }
+
+    void load(const std::string& address) {
+        platform::UrlRequest request;
+        request.url = platform::Url::fromString(address);
+        ASSERT_TRUE(request.url) << address;
+        engine->loadRequest(request);
+    }
+
+    std::string ownPage() const { return fileAddress(home.cacheWww() + "/index.html"); }
 };
 
 struct PageCase {
@@ -46,12 +61,119 @@ TEST_F(BridgeAccessTest, OnlyOwnPagesAndListedOriginsReachPlugins) {
     for (const auto& c : cases) {
         journal.clear();
         log.clear();
-        std::optional<platform::Url> page;
-        if (!c.page.empty()) page = platform::Url::fromString(c.page);
-        ASSERT_TRUE(c.page.empty() || page) << c.name;
-        engine->deliverBridgeMessage(R"(["id","Probe","run",[]])", page);
+        platform::UrlRequest request;
+        if (!c.page.empty()) request.url = platform::Url::fromString(c.page);
+        ASSERT_TRUE(c.page.empty() || request.url) << c.name;
+        engine->loadRequest(request);
+        EXPECT_EQ(engine->documentScript().has_value(), c.allowed) << c.name;
+        engine->deliverBridgeMessage(R"(["id","Probe","run",[]])");
         EXPECT_EQ(!journal.empty(), c.allowed) << c.name;
-        EXPECT_EQ(log.contains("may not call plug-ins"), !c.allowed) << c.name;
+        EXPECT_EQ(log.contains("may call plug-ins"), !c.allowed) << c.name;
+    }
+}
+
+// The page's own document, then a remote one it navigates to, then its own
+// again: each document has its own token, the remote one none, and a token is
+// worth nothing once its document has gone.
+TEST_F(BridgeAccessTest, EachDocumentHasItsOwnTokenAndOldTokensAreRefused) {
+    load(ownPage());
+    std::optional<std::string> first = engine->documentBridgeToken();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(engine->navigate(*platform::Url::fromString("http://127.0.0.1:8091/remote.html")));
+    EXPECT_FALSE(engine->documentScript());
+
+    struct Attempt {
+        const char* name;
+        std::function<std::string()> text;
+    };
+    const std::vector<Attempt> attempts = {
+        {"no token", [] { return std::string(R"(["a","Probe","run",[]])"); }},
+        {"the earlier document's token", [&] { return *first + R"(["b","Probe","run",[]])"; }},
+        {"a token of the right length", [] { return std::string(32, 'a') + R"(["c","Probe","run",[]])"; }},
+        {"an editing notice", [&] { return *first + R"({"editing":true})"; }},
+    };
+    for (const auto& attempt : attempts) {
+        log.clear();
+        engine->postScriptMessage(attempt.text());
+        EXPECT_TRUE(log.contains("Page call refused")) << attempt.name;
+    }
+    EXPECT_TRUE(journal.empty());
+    EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+
+    load(ownPage());
+    std::optional<std::string> second = engine->documentBridgeToken();
+    ASSERT_TRUE(second);
+    EXPECT_NE(*second, *first);
+    engine->postScriptMessage(*first + R"(["stale","Probe","run",[]])");
+    EXPECT_TRUE(journal.empty());
+    engine->postScriptMessage(*second + R"(["fresh","Probe","run",[]])");
+    EXPECT_EQ(journal, (std::vector<std::string>{"run fresh", "end fresh"}));
+}
+
+// Editing notices pass the same token check as page calls; a text field of the
+// screen holding the keyboard keeps it up when the page leaves editing.
+TEST_F(BridgeAccessTest, EditingNoticesOfTheDocumentMoveTheKeyboard) {
+    load(ownPage());
+    engine->deliverBridgeMessage(R"({"editing":true})");
+    EXPECT_TRUE(ui::Keyboard::shared().isVisible());
+    engine->deliverBridgeMessage(R"({"editing":false})");
+    EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+    log.clear();
+    engine->deliverBridgeMessage(R"({"editing":"yes"})");
+    engine->deliverBridgeMessage(R"({"editing":true,"more":1})");
+    EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+    EXPECT_TRUE(log.contains("Page call refused: not an editing notice"));
+}
+
+// The document that commits is the prepared one only at the prepared address
+// (a fragment aside); any other document gets no bridge.
+TEST_F(BridgeAccessTest, OnlyTheDocumentAtThePreparedAddressGetsTheBridge) {
+    auto controller = std::static_pointer_cast<ShellViewController>(window->rootViewController());
+    const std::pair<std::string, bool> commits[] = {
+        {ownPage(), true},
+        {ownPage() + "#top", true},
+        {ownPage() + "?other=1", false},
+        {"http://127.0.0.1:8091/", false},
+    };
+    for (const auto& [committed, accepted] : commits) {
+        journal.clear();
+        auto script = controller->engineScriptForDocument(*platform::Url::fromString(ownPage()));
+        ASSERT_TRUE(script);
+        controller->engineDidCommitDocument(platform::Url::fromString(committed));
+        engine->postScriptMessage(*shell_bridge::tokenOfBridgeScript(*script) + R"(["x","Probe","run",[]])");
+        EXPECT_EQ(!journal.empty(), accepted) << committed;
+    }
+    journal.clear();
+    controller->engineDidCommitDocument(platform::Url::fromString(ownPage()));  // nothing prepared
+    engine->postScriptMessage(R"(["y","Probe","run",[]])");
+    EXPECT_TRUE(journal.empty());
+}
+
+TEST_F(BridgeAccessTest, DeepAndLargeMessagesAreRefusedWithOneLine) {
+    load(ownPage());
+    struct Case {
+        const char* name;
+        std::string message;
+        bool accepted;
+    };
+    auto nested = [](std::size_t depth) {
+        return std::string(R"(["n","Probe","run",)") + std::string(depth - 1, '[') + std::string(depth - 1, ']') +
+               "]";
+    };
+    std::string padding(shell_bridge::kMaxMessageBytes, ' ');
+    const std::vector<Case> cases = {
+        {"512 levels", nested(512), true},
+        {"513 levels", nested(513), false},
+        {"a million levels", nested(1000000), false},
+        {"brackets in a text do not count", R"(["t","Probe","run",[")" + std::string(5000, '[') + R"("]])", true},
+        {"larger than the limit", R"(["l","Probe","run",[]])" + padding, false},
+    };
+    for (const auto& c : cases) {
+        journal.clear();
+        log.clear();
+        engine->deliverBridgeMessage(c.message);
+        EXPECT_EQ(!journal.empty(), c.accepted) << c.name;
+        EXPECT_EQ(log.lines().size(), c.accepted ? 0u : 1u) << c.name;
     }
 }
 

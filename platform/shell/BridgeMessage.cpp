@@ -1,0 +1,69 @@
+#include "platform/shell/BridgeMessage.h"
+
+#include <nlohmann/json.hpp>
+
+#include <utility>
+
+namespace shell_bridge {
+namespace {
+
+using nlohmann::json;
+
+BridgeMessage editingNotice(const json& notice) {
+    auto editing = notice.find("editing");
+    if (notice.size() != 1 || editing == notice.end() || !editing->is_boolean())
+        return Refusal{"not an editing notice"};
+    return EditingNotice{editing->get<bool>()};
+}
+
+BridgeMessage pageCall(json& call) {
+    if (call.size() < 3 || call.size() > 4) return Refusal{"not a [callbackId, service, action, args] list"};
+    json& callbackId = call[0];
+    if (!call[1].is_string() || !call[2].is_string() || !(callbackId.is_null() || callbackId.is_string()))
+        return Refusal{"not a [callbackId, service, action, args] list"};
+    if (call.size() == 4 && !call[3].is_null() && !call[3].is_array())
+        return Refusal{"not a [callbackId, service, action, args] list"};
+    PluginCommand command;
+    if (callbackId.is_string()) command.callbackId = std::move(callbackId.get_ref<std::string&>());
+    command.service = std::move(call[1].get_ref<std::string&>());
+    command.action = std::move(call[2].get_ref<std::string&>());
+    if (call.size() == 4 && call[3].is_array()) command.arguments = std::move(call[3]);
+    return command;
+}
+
+}  // namespace
+
+bool nestsDeeperThan(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+BridgeMessage parseBridgeMessage(std::string_view text) {
+    if (text.size() > kMaxMessageBytes) return Refusal{"larger than 16 MiB"};
+    if (nestsDeeperThan(text, kMaxNestingDepth)) return Refusal{"nested deeper than 512 levels"};
+    json message = json::parse(text, nullptr, false);
+    if (message.is_object()) return editingNotice(message);
+    if (message.is_array()) return pageCall(message);
+    return Refusal{"not a [callbackId, service, action, args] list"};
+}
+
+}  // namespace shell_bridge
