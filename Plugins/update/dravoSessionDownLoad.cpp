@@ -75,7 +75,7 @@ void dravoSessionDownLoad::URLSessionDownloadTaskDidFinishDownloadingToURL(platf
     }
     std::string cause;
     if (!update::installArchive(location.filePath(), cache, update::defaultExtractionThreads(), {}, &cause)) {
-        platform::log("更新包安装失败：" + cause);
+        platform::log("Update not installed: " + cause);
         return finish(false);
     }
     toast::showToast(webView, "恭喜,更新成功");
