@@ -36,6 +36,7 @@ std::shared_ptr<platform::DownloadSession> dravoSessionDownLoad::session() {
 void dravoSessionDownLoad::startDownloadUrl(const nlohmann::json& url, Completion completion) {
     completionfn = std::move(completion);
     finished_ = false;
+    shownProgress_.clear();
     std::optional<platform::Url> address;
     if (url.is_string()) address = platform::Url::fromString(url.get<std::string>());
     setDownloadTask(session()->downloadTaskWithURL(address));
@@ -87,7 +88,11 @@ void dravoSessionDownLoad::URLSessionDownloadTaskDidWriteDataTotalBytesWrittenTo
     std::int64_t totalBytesExpectedToWrite) {
     // Without a known size there is no share to show.
     if (totalBytesExpectedToWrite <= 0) return;
-    toast::showToast(webView, progressText(totalBytesWritten, totalBytesExpectedToWrite));
+    // A toast that repeats the one before it would only hide it again.
+    std::string text = progressText(totalBytesWritten, totalBytesExpectedToWrite);
+    if (text == shownProgress_) return;
+    shownProgress_ = text;
+    toast::showToast(webView, text);
 }
 
 void dravoSessionDownLoad::URLSessionDownloadTaskDidResumeAtOffsetExpectedTotalBytes(platform::DownloadSession&,

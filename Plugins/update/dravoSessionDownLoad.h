@@ -1,7 +1,8 @@
 #pragma once
 // Downloads one web-content update archive, shows the transfer's progress as
-// toasts on a view (none without a view), installs the archive over the
-// WebContentCache and tells its completion whether the update is in place.
+// toasts on a view (one per change of the shown text, none without a view),
+// installs the archive over the WebContentCache and tells its completion
+// whether the update is in place.
 //
 // The download session keeps the downloader alive while its transfer runs, so
 // a caller may let go of it right after startDownloadUrl.
@@ -72,6 +73,7 @@ private:
     std::optional<std::string> resumeData_;
     std::shared_ptr<platform::DownloadSession> session_;
     std::shared_ptr<dravoDownloadViewController> viewCtrl_;
+    std::string shownProgress_;
     bool paused_ = false;
     bool finished_ = false;
 };

@@ -13,10 +13,6 @@
 namespace desktop {
 namespace {
 
-// The model changes without telling anyone (page calls, timers): the layer
-// follows it a few times a second, and at once after each routed event.
-constexpr guint kRefreshMilliseconds = 100;
-
 // The windows shown, for the process's one GDK event handler.
 std::vector<DesktopWindow*>& windows() {
     static std::vector<DesktopWindow*> shown;
@@ -91,12 +87,10 @@ DesktopWindow::DesktopWindow(GtkApplication* application, std::shared_ptr<ui::Wi
     windows().push_back(this);
     gdk_event_handler_set(onEvent, nullptr, nullptr);
     layer_->update();
-    refreshSource_ = g_timeout_add(kRefreshMilliseconds, onRefresh, this);
 }
 
 DesktopWindow::~DesktopWindow() {
     std::erase(windows(), this);
-    g_source_remove(refreshSource_);
     g_signal_handlers_disconnect_by_data(gtkWindow_, this);
     layer_.reset();
     if (toast_) g_object_unref(toast_);
@@ -133,11 +127,6 @@ void DesktopWindow::onSetFocus(GtkWindow*, GtkWidget* focus, gpointer self) {
     auto& host = *static_cast<DesktopWindow*>(self);
     host.layer_->focusMoved(focus);
     host.layer_->update();
-}
-
-gboolean DesktopWindow::onRefresh(gpointer self) {
-    static_cast<DesktopWindow*>(self)->layer_->update();
-    return G_SOURCE_CONTINUE;
 }
 
 void DesktopWindow::showToast(const std::string& text) { showToast(window_, text); }

@@ -34,7 +34,6 @@ private:
     static void onSizeAllocate(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
     static void onEvent(GdkEvent* event, gpointer data);
     static void onSetFocus(GtkWindow* window, GtkWidget* focus, gpointer self);
-    static gboolean onRefresh(gpointer self);
 
     std::shared_ptr<ui::Window> window_;
     GtkWidget* gtkWindow_ = nullptr;
@@ -42,7 +41,6 @@ private:
     GtkWidget* toast_ = nullptr;
     std::unique_ptr<ModelLayer> layer_;
     TouchInput touches_;
-    guint refreshSource_ = 0;
 };
 
 }  // namespace desktop

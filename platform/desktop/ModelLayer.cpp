@@ -102,7 +102,7 @@ void drawProgress(cairo_t* cr, const ui::ProgressView& progress, double width, d
 // clipped to it, as the model does not clip either.
 gboolean drawView(GtkWidget* widget, cairo_t* cr, gpointer) {
     auto* ref = static_cast<std::weak_ptr<ui::View>*>(g_object_get_data(G_OBJECT(widget), kViewKey));
-    std::shared_ptr<ui::View> view = ref ? ref->lock() : nullptr;
+    std::shared_ptr<const ui::View> view = ref ? ref->lock() : nullptr;
     if (!view) return FALSE;
     double width = gtk_widget_get_allocated_width(widget), height = gtk_widget_get_allocated_height(widget);
     const ui::Layer& layer = view->layer();
@@ -225,9 +225,12 @@ void collect(const std::shared_ptr<ui::View>& view, bool shown, bool interactive
 
 ModelLayer::ModelLayer(std::weak_ptr<ui::Window> window) : window_(std::move(window)), fixed_(gtk_fixed_new()) {
     g_object_ref_sink(fixed_);
+    if (auto shown = window_.lock()) shown->setNeedsDisplayHandler([this] { scheduleUpdate(); });
 }
 
 ModelLayer::~ModelLayer() {
+    if (auto shown = window_.lock()) shown->setNeedsDisplayHandler(nullptr);
+    if (updateSource_) g_source_remove(updateSource_);
     for (auto& mirror : mirrors_) {
         g_signal_handlers_disconnect_by_data(mirror.widget, this);
         g_object_unref(mirror.widget);
@@ -252,7 +255,24 @@ ui::TextField* ModelLayer::fieldOf(GtkWidget* entry) const {
     return nullptr;
 }
 
+// Before GTK lays out and draws the frame (GDK_PRIORITY_REDRAW), after the
+// turn's events and queued tasks.
+void ModelLayer::scheduleUpdate() {
+    if (!updateSource_) updateSource_ = g_idle_add_full(G_PRIORITY_HIGH_IDLE, onUpdateDue, this, nullptr);
+}
+
+gboolean ModelLayer::onUpdateDue(gpointer self) {
+    auto& layer = *static_cast<ModelLayer*>(self);
+    layer.updateSource_ = 0;
+    layer.update();
+    return G_SOURCE_REMOVE;
+}
+
 void ModelLayer::update() {
+    if (updateSource_) {
+        g_source_remove(updateSource_);
+        updateSource_ = 0;
+    }
     auto window = window_.lock();
     if (!window) return;
     std::vector<Painted> painted;

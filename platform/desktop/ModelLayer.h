@@ -4,9 +4,10 @@
 // widgets at the model's frames: text fields as real entries, every other view
 // drawn from its state. The web view itself is WebKit's widget, below this layer.
 //
-// The model has no change notifications, so the owner calls update() after
-// every event it routes to the model and on a short timer for changes that
-// page calls and timers make.
+// The layer follows the model's change notices (the window's setNeedsDisplay
+// handler): every change in one turn of the main loop is mirrored once, at the
+// end of that turn. The owner may also call update() at once, after an event it
+// routed to the model, for the input that comes next.
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
@@ -30,6 +31,7 @@ public:
     // Takes the keyboard focus when the model's text field gives it up.
     void setFocusFallback(GtkWidget* widget) { focusFallback_ = widget; }
 
+    // Mirrors the model now; a mirroring still due is then not needed.
     void update();
     // The keyboard focus of the layer's window moved to `focus` (or nowhere).
     void focusMoved(GtkWidget* focus);
@@ -42,6 +44,8 @@ private:
     struct Mirror;
     struct Painted;
 
+    void scheduleUpdate();
+    static gboolean onUpdateDue(gpointer self);
     void rebuild(const std::vector<Painted>& painted);
     void apply(Mirror& mirror, const Painted& painted);
     void releaseFocus();
@@ -55,6 +59,7 @@ private:
     GtkWidget* fixed_ = nullptr;
     GtkWidget* focusFallback_ = nullptr;
     std::vector<Mirror> mirrors_;
+    guint updateSource_ = 0;
     // Set while the layer itself writes to an entry or moves the focus, so that
     // the signals this raises are not taken for the user's doing.
     bool writing_ = false;

@@ -34,6 +34,7 @@ struct DownloadTask::Shared {
     std::int64_t totalWritten = 0;
     std::int64_t expected = -1;
     bool progressPending = false;
+    std::int64_t deliveredMark = -1;  // progressMark of the last delivered progress
 
     std::function<void()> postProgress;
     std::function<void(std::int64_t offset, std::int64_t expected)> postResumed;
@@ -97,8 +98,16 @@ bool startBody(Transfer& transfer) {
     return true;
 }
 
-// Progress is posted at most once at a time: a post still waiting on the main
-// queue reports every byte written until it runs.
+// Hundredths of the announced length; without one, every byte counts. A finer
+// step than a hundredth shows in no progress display and only wakes the main
+// thread.
+std::int64_t progressMark(std::int64_t written, std::int64_t expected) {
+    if (expected <= 0) return written;
+    return written >= expected ? 100 : written * 100 / expected;
+}
+
+// Progress is posted at most once at a time and once per mark: a post still
+// waiting on the main queue reports every byte written until it runs.
 size_t writeBody(char* data, size_t size, size_t count, void* context) {
     auto& transfer = *static_cast<Transfer*>(context);
     if (!transfer.bodyStarted && !startBody(transfer)) return 0;
@@ -110,8 +119,8 @@ size_t writeBody(char* data, size_t size, size_t count, void* context) {
     {
         std::lock_guard lock(shared.mutex);
         shared.totalWritten += static_cast<std::int64_t>(bytes);
-        post = !shared.progressPending;
-        shared.progressPending = true;
+        post = !shared.progressPending && progressMark(shared.totalWritten, shared.expected) != shared.deliveredMark;
+        if (post) shared.progressPending = true;
     }
     if (post) shared.postProgress();
     return bytes;
@@ -268,6 +277,7 @@ void DownloadTask::deliverProgress() {
         shared_->progressPending = false;
         total = shared_->totalWritten;
         expected = shared_->expected;
+        shared_->deliveredMark = progressMark(total, expected);
     }
     if (total == deliveredBytes_) return;
     std::int64_t written = total - deliveredBytes_;

@@ -2,7 +2,8 @@
 // Download tasks in the manner of a URL session. Each task transfers with libcurl
 // on a worker thread of its own; every callback reaches the session's delegate on
 // the main queue, in this order: resumed (only for a task made from resume data),
-// progress as the body arrives, finished with the body's temporary file (which
+// progress as the body arrives (once per hundredth of an announced length, the
+// whole length always among them), finished with the body's temporary file (which
 // is removed as soon as that callback returns), and last the end of the task,
 // with an error when the transfer failed or was cancelled.
 //

@@ -14,11 +14,11 @@ public:
     using View::View;
 
     const std::optional<std::string>& text() const { return text_; }
-    void setText(std::optional<std::string> text) { text_ = std::move(text); }
+    void setText(std::optional<std::string> text);
     TextAlignment textAlignment() const { return alignment_; }
-    void setTextAlignment(TextAlignment alignment) { alignment_ = alignment; }
+    void setTextAlignment(TextAlignment alignment);
     Color textColor() const { return textColor_; }
-    void setTextColor(Color color) { textColor_ = color; }
+    void setTextColor(Color color);
     // Whether the text shows at all: there is some and its colour is not clear.
     bool isTextVisible() const;
 

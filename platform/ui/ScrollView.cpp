@@ -7,6 +7,7 @@ namespace ui {
 void ScrollView::setContentOffset(Point offset, bool /*animated*/) {
     if (offset == contentOffset_) return;
     contentOffset_ = offset;
+    setNeedsDisplay();
     if (auto d = delegate()) d->scrollViewDidScroll(*this);
 }
 

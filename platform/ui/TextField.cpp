@@ -31,6 +31,7 @@ void TextField::setText(std::string text) {
     text_ = std::move(text);
     selectionStart_ = text_.size();
     selectionLength_ = 0;
+    setNeedsDisplay();
 }
 
 std::string TextField::selectedText() const { return text_.substr(selectionStart_, selectionLength_); }
@@ -38,19 +39,30 @@ std::string TextField::selectedText() const { return text_.substr(selectionStart
 void TextField::selectAll(const void* /*sender*/) {
     selectionStart_ = 0;
     selectionLength_ = text_.size();
+    setNeedsDisplay();
 }
 
 void TextField::insertText(const std::string& typed) {
     text_.replace(selectionStart_, selectionLength_, typed);
     selectionStart_ += typed.size();
     selectionLength_ = 0;
+    setNeedsDisplay();
+}
+
+void TextField::setBorderStyle(TextBorderStyle style) {
+    if (style == borderStyle_) return;
+    borderStyle_ = style;
+    setNeedsDisplay();
 }
 
 bool TextField::becomeFirstResponder() {
     if (!window()) return false;
     if (isFirstResponder()) return true;
     auto self = std::static_pointer_cast<TextField>(shared_from_this());
+    auto previous = focus().field.lock();
     focus() = {self, this};
+    if (previous) previous->setNeedsDisplay();
+    setNeedsDisplay();
     Keyboard::shared().show();
     return true;
 }
@@ -60,6 +72,7 @@ bool TextField::isFirstResponder() const { return focus().raw == this && !focus(
 bool TextField::resignFirstResponder() {
     if (!isFirstResponder()) return true;
     focus() = {};
+    setNeedsDisplay();
     Keyboard::shared().hide();
     return true;
 }

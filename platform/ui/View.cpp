@@ -41,10 +41,38 @@ View::~View() = default;
 
 void View::setFrame(Rect frame) {
     Size oldSize = frame_.size();
+    if (frame != frame_) setNeedsDisplay();
     frame_ = frame;
     if (oldSize == frame.size()) return;
     auto children = subviews_;  // a child may move itself while it resizes
     for (auto& child : children) child->superviewBoundsChanged(oldSize, frame.size());
+}
+
+void View::setBackgroundColor(std::optional<Color> color) {
+    if (color == backgroundColor_) return;
+    backgroundColor_ = color;
+    setNeedsDisplay();
+}
+
+void View::setHidden(bool hidden) {
+    if (hidden == hidden_) return;
+    hidden_ = hidden;
+    setNeedsDisplay();
+}
+
+void View::setUserInteractionEnabled(bool on) {
+    if (on == userInteractionEnabled_) return;
+    userInteractionEnabled_ = on;
+    setNeedsDisplay();
+}
+
+Layer& View::layer() {
+    setNeedsDisplay();
+    return layer_;
+}
+
+void View::setNeedsDisplay() const {
+    if (auto shownIn = window()) shownIn->viewNeedsDisplay();
 }
 
 void View::superviewBoundsChanged(Size oldSize, Size newSize) {
@@ -71,6 +99,7 @@ void View::attach(const std::shared_ptr<View>& view, bool atBack) {
         subviews_.push_back(view);
     }
     view->superview_ = weak_from_this();
+    setNeedsDisplay();
 }
 
 void View::removeFromSuperview() {
@@ -82,6 +111,7 @@ void View::removeFromSuperview() {
     siblings.erase(std::remove_if(siblings.begin(), siblings.end(),
                                   [this](const std::shared_ptr<View>& v) { return v.get() == this; }),
                    siblings.end());
+    parent->setNeedsDisplay();
 }
 
 std::shared_ptr<Window> View::window() const {

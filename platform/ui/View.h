@@ -34,17 +34,18 @@ public:
     Rect bounds() const { return {0, 0, frame_.width, frame_.height}; }
 
     std::optional<Color> backgroundColor() const { return backgroundColor_; }
-    void setBackgroundColor(std::optional<Color> color) { backgroundColor_ = color; }
+    void setBackgroundColor(std::optional<Color> color);
     bool isHidden() const { return hidden_; }
-    void setHidden(bool hidden) { hidden_ = hidden; }
+    void setHidden(bool hidden);
     bool isMultipleTouchEnabled() const { return multipleTouchEnabled_; }
     void setMultipleTouchEnabled(bool on) { multipleTouchEnabled_ = on; }
     bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
-    void setUserInteractionEnabled(bool on) { userInteractionEnabled_ = on; }
+    void setUserInteractionEnabled(bool on);
     // Resizes with its parent's bounds.
     bool resizesWithSuperview() const { return resizesWithSuperview_; }
     void setResizesWithSuperview(bool on) { resizesWithSuperview_ = on; }
-    Layer& layer() { return layer_; }
+    // Handing the layer out for writing counts as a change of the view.
+    Layer& layer();
     const Layer& layer() const { return layer_; }
 
     // Subviews, back to front.
@@ -65,6 +66,10 @@ public:
     Point convertPointFromWindow(Point p) const;
     Point convertPointToWindow(Point p) const;
     Rect convertRectFromWindow(Rect r) const;
+
+    // Tells the window that holds this view that what the view shows changed
+    // (frame, look, visibility, subviews or content); see Window.
+    void setNeedsDisplay() const;
 
     // Forces whichever view below this one is first responder to resign.
     virtual bool endEditing(bool force);

@@ -21,6 +21,10 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
     addSubview(rootView);
 }
 
+void Window::viewNeedsDisplay() const {
+    if (needsDisplayHandler_) needsDisplayHandler_();
+}
+
 bool Window::isKeyWindow() const { return Application::shared().keyWindow().get() == this; }
 
 void Window::makeKeyAndVisible() {

@@ -2,6 +2,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 
+#include <functional>
 #include <memory>
 
 namespace ui {
@@ -24,8 +25,15 @@ public:
     bool isKeyWindow() const;
     void makeKeyAndVisible();
 
+    // The host that shows the window hears every setNeedsDisplay of its views
+    // here, so that it redraws on a change instead of polling the model. The
+    // handler runs inside the change: it should only schedule the redraw.
+    void setNeedsDisplayHandler(std::function<void()> handler) { needsDisplayHandler_ = std::move(handler); }
+    void viewNeedsDisplay() const;
+
 private:
     std::shared_ptr<ViewController> rootViewController_;
+    std::function<void()> needsDisplayHandler_;
     WindowLevel level_ = kWindowLevelNormal;
 };
 

@@ -205,6 +205,49 @@ TEST_F(DesktopWindowTest, ModelViewsOverThePageAreMirroredAtTheirFramesAndFollow
     EXPECT_TRUE(gtk_widget_is_visible(entry));
 }
 
+// The label texts a widget was drawn with.
+struct DrawnTexts {
+    const ui::Label* label;
+    std::vector<std::string> texts;
+
+    static gboolean record(GtkWidget*, cairo_t*, gpointer self) {
+        auto& drawn = *static_cast<DrawnTexts*>(self);
+        drawn.texts.push_back(drawn.label->text().value_or(""));
+        return FALSE;
+    }
+};
+
+// Page calls and timers change the model outside any routed event, and nobody
+// calls update(): the layer hears of each change from the model itself.
+TEST_F(DesktopWindowTest, ModelChangesOutsideRoutedEventsReachTheirWidgets) {
+    auto label = std::make_shared<ui::Label>(ui::Rect{20, 100, 200, 30});
+    label->setText("0%");
+    AddressBar address;
+    auto& layer = window_->modelLayer();
+
+    model_->addSubview(label);
+    model_->addSubview(address.overlay);
+    ASSERT_TRUE(pumpUntil([&] { return layer.widgetFor(*label) && layer.widgetFor(*address.field); }));
+    GtkWidget* widget = layer.widgetFor(*label);
+    GtkWidget* entry = layer.widgetFor(*address.field);
+    ASSERT_TRUE(pumpUntil([&] { return isAt(widget, {20, 100, 200, 30}); }));
+
+    DrawnTexts drawn{label.get(), {}};
+    g_signal_connect(widget, "draw", G_CALLBACK(DrawnTexts::record), &drawn);
+    label->setText("37%");
+    EXPECT_TRUE(pumpUntil([&] { return !drawn.texts.empty() && drawn.texts.back() == "37%"; }));
+    g_signal_handlers_disconnect_by_data(widget, &drawn);
+
+    address.field->setText("http://127.0.0.1/shop");
+    EXPECT_TRUE(pumpUntil([&] { return gtk_entry_get_text(GTK_ENTRY(entry)) == address.field->text(); }));
+    label->setFrame({40, 200, 150, 30});
+    EXPECT_TRUE(pumpUntil([&] { return isAt(widget, {40, 200, 150, 30}); }));
+    label->setHidden(true);
+    EXPECT_TRUE(pumpUntil([&] { return !gtk_widget_get_visible(widget); }));
+    address.overlay->removeFromSuperview();
+    EXPECT_TRUE(pumpUntil([&] { return layer.widgetFor(*address.field) == nullptr; }));
+}
+
 TEST_F(DesktopWindowTest, TextFieldAndEntryKeepTheirTextFocusAndKeyboardInStep) {
     AddressBar address;
     auto delegate = std::make_shared<ReturnRecorder>();

@@ -1,5 +1,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ProgressView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
@@ -7,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -189,6 +193,68 @@ TEST_F(UiModelTest, ScrollDelegateThatPinsTheOffsetEndsAfterItsCorrection) {
     EXPECT_EQ(pin->calls, 2);  // the move, then the correction
     scroll->setContentOffset({0, 0});
     EXPECT_EQ(pin->calls, 2);
+}
+
+// The host redraws from these notices alone: a change it misses stays off the
+// screen, and a notice without a change wakes it for nothing.
+TEST_F(UiModelTest, EveryChangeOfWhatAViewShowsTellsItsWindowOnce) {
+    auto window = std::make_shared<ui::Window>(Rect{0, 0, 320, 480});
+    auto scroll = std::make_shared<ui::ScrollView>(Rect{0, 0, 320, 480});
+    auto label = std::make_shared<ui::Label>(Rect{0, 0, 100, 20});
+    auto progress = std::make_shared<ui::ProgressView>(Rect{0, 30, 100, 4});
+    auto field = std::make_shared<ui::TextField>(Rect{0, 40, 100, 30});
+    auto other = std::make_shared<ui::TextField>(Rect{0, 80, 100, 30});
+    auto spare = std::make_shared<View>(Rect{0, 0, 10, 10});
+    window->addSubview(scroll);
+    for (const auto& view : std::vector<std::shared_ptr<View>>{label, progress, field, other}) scroll->addSubview(view);
+    int notices = 0;
+    window->setNeedsDisplayHandler([&] { ++notices; });
+
+    struct Change {
+        std::string what;
+        std::function<void()> make;
+    };
+    const std::vector<Change> changes = {
+        {"frame", [&] { label->setFrame({5, 0, 100, 20}); }},
+        {"background", [&] { label->setBackgroundColor(ui::Color::white()); }},
+        {"hidden", [&] { label->setHidden(true); }},
+        {"interaction", [&] { label->setUserInteractionEnabled(false); }},
+        {"layer", [&] { label->layer().cornerRadius = 4; }},
+        {"label text", [&] { label->setText("37%"); }},
+        {"label colour", [&] { label->setTextColor(ui::Color::clear()); }},
+        {"label alignment", [&] { label->setTextAlignment(ui::TextAlignment::Center); }},
+        {"progress", [&] { progress->setProgress(0.5f); }},
+        {"field text", [&] { field->setText("http://"); }},
+        {"typing", [&] { field->insertText("x"); }},
+        {"selection", [&] { field->selectAll(nullptr); }},
+        {"border", [&] { field->setBorderStyle(ui::TextBorderStyle::Line); }},
+        {"scroll offset", [&] { scroll->setContentOffset({0, 10}); }},
+        {"subview added", [&] { scroll->addSubview(spare); }},
+        {"subview removed", [&] { spare->removeFromSuperview(); }},
+        {"focus gained", [&] { other->becomeFirstResponder(); }},
+        {"focus lost", [&] { other->resignFirstResponder(); }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        notices = 0;
+        change.make();
+        EXPECT_EQ(notices, 1);
+    }
+
+    const std::vector<Change> sameAgain = {
+        {"frame", [&] { label->setFrame({5, 0, 100, 20}); }},
+        {"hidden", [&] { label->setHidden(true); }},
+        {"label text", [&] { label->setText("37%"); }},
+        {"progress", [&] { progress->setProgress(0.5f); }},
+        {"scroll offset", [&] { scroll->setContentOffset({0, 10}); }},
+        {"a view outside the window", [&] { spare->setHidden(true); }},
+    };
+    for (const auto& change : sameAgain) {
+        SCOPED_TRACE(change.what);
+        notices = 0;
+        change.make();
+        EXPECT_EQ(notices, 0);
+    }
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ public:
     bool offMainThread = false;
     bool emptyProgress = false;
     bool ended = false;
+    int progressCalls = 0;
+    bool quitLoopAtEnd = false;
     std::pair<std::int64_t, std::int64_t> lastProgress{0, 0};
 
     void URLSessionDownloadTaskDidFinishDownloadingToURL(platform::DownloadSession&, platform::DownloadTask& task,
@@ -35,11 +37,13 @@ public:
         if (calls.empty() || calls.back() != "progress") note("progress");
         if (!platform::mainqueue::isMainThread()) offMainThread = true;
         lastProgress = {total, expected};
+        ++progressCalls;
     }
     void URLSessionTaskDidCompleteWithError(platform::DownloadSession&, platform::DownloadTask&,
                                             const std::optional<platform::DownloadError>& error) override {
         note(error ? "error" : "complete");
         ended = true;
+        if (quitLoopAtEnd) platform::mainqueue::quit();
     }
 
 private:
@@ -75,6 +79,22 @@ TEST_F(DownloadSessionTest, TheBodyArrivesInATemporaryFileAfterItsProgress) {
     EXPECT_EQ(delegate->lastProgress, std::make_pair(size, size));
     EXPECT_EQ(delegate->bodySeen, archiveBytes);
     EXPECT_FALSE(std::filesystem::exists(delegate->bodyPath)) << "removed once the callback returned";
+}
+
+// On the application's main loop, which sleeps until a post wakes it, a post per
+// piece of the body would be delivered as soon as it was made.
+TEST_F(DownloadSessionTest, ALargeBodyIsReportedOncePerHundredthOfItsLength) {
+    replaceArchive({{"data.bin", std::string(32 * 1024 * 1024, 'x'), true}});
+    delegate->quitLoopAtEnd = true;
+
+    platform::DownloadSession::make(delegate)
+        ->downloadTaskWithURL(platform::Url::fromString(server.url("/web.zip")))
+        ->resume();
+    platform::mainqueue::run();
+
+    EXPECT_LE(delegate->progressCalls, 101);
+    auto size = static_cast<std::int64_t>(archiveBytes.size());
+    EXPECT_EQ(delegate->lastProgress, std::make_pair(size, size));
 }
 
 TEST_F(DownloadSessionTest, AnErrorStatusIsStillABody) {

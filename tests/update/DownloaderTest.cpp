@@ -16,6 +16,14 @@ using testing::Contains;
 
 namespace {
 
+// Bytes that no compression shrinks.
+std::string randomBytes(std::size_t count) {
+    std::string bytes(count, '\0');
+    std::mt19937 random(3);
+    for (auto& byte : bytes) byte = static_cast<char>(random());
+    return bytes;
+}
+
 class DownloaderTest : public fendaro::test::UpdateFixture {
 protected:
     std::shared_ptr<ui::View> view = std::make_shared<ui::View>(ui::Rect{0, 0, 320, 480});
@@ -102,8 +110,9 @@ TEST_F(DownloaderTest, ProgressToastsShowTheShareWritten) {
         std::optional<std::string> text;
     };
     const std::vector<ProgressCase> cases = {
-        {512, 2048, "正在更新25%"}, {1, 3, "正在更新33%"},  {2, 3, "正在更新67%"},
-        {3, 3, "正在更新100%"},     {5, -1, std::nullopt}, {0, 0, std::nullopt},
+        {512, 2048, "正在更新25%"}, {513, 2048, std::nullopt}, {1, 3, "正在更新33%"},
+        {2, 3, "正在更新67%"},      {3, 3, "正在更新100%"},    {5, -1, std::nullopt},
+        {0, 0, std::nullopt},
     };
     auto downloader = dravoSessionDownLoad::init(view);
     for (const auto& c : cases) {
@@ -119,11 +128,22 @@ TEST_F(DownloaderTest, ProgressToastsShowTheShareWritten) {
     }
 }
 
+TEST_F(DownloaderTest, ALargeArchiveShowsOneToastPerShownShare) {
+    replaceArchive({{"index.html", "new index"}, {"noise.bin", randomBytes(8 * 1024 * 1024), true}});
+
+    EXPECT_EQ(download(server.url("/web.zip"), view), true);
+
+    std::vector<std::string> progress;
+    for (const auto& text : toastTexts())
+        if (text.starts_with("正在更新")) progress.push_back(text);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_LE(progress.size(), 101u);
+    EXPECT_EQ(progress.back(), "正在更新100%");
+    for (std::size_t i = 1; i < progress.size(); ++i) EXPECT_NE(progress[i], progress[i - 1]) << "toast " << i;
+}
+
 TEST_F(DownloaderTest, APausedTransferGoesOnWhereItStopped) {
-    std::string noise(64 * 1024, '\0');
-    std::mt19937 random(3);
-    for (auto& byte : noise) byte = static_cast<char>(random());
-    replaceArchive({{"index.html", "new index"}, {"noise.bin", noise, true}});
+    replaceArchive({{"index.html", "new index"}, {"noise.bin", randomBytes(64 * 1024), true}});
     std::optional<bool> outcome;
     auto downloader = dravoSessionDownLoad::init(view);
     downloader->startDownloadUrl(server.url("/slow.zip"), [&](bool installed) { outcome = installed; });
