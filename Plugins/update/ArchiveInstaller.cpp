@@ -78,7 +78,8 @@ std::string systemError(int code) { return std::strerror(code); }
 // The entry's name as a path below the destination, or nothing when the entry
 // is to be passed over.
 std::optional<fs::path> relativePathOf(std::string name) {
-    if (!platform::decodeUtf8(name)) return std::nullopt;
+    // A NUL would end the path at the system call: "x/\0y" names the folder itself.
+    if (name.find('\0') != std::string::npos || !platform::decodeUtf8(name)) return std::nullopt;
     std::replace(name.begin(), name.end(), '\\', '/');
     fs::path relative;
     std::size_t start = 0;
