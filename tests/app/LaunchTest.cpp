@@ -110,7 +110,7 @@ public:
 
 TEST_F(LaunchFixture, HandlersAttachWeChatOnlyForItsFamilyButConfigureEveryType) {
     auto eager = std::make_shared<EagerShareClient>();
-    ShareClient::setShared(eager);
+    ShareClient::install(eager);
     package.writeStandardInfoPlist("12", kWeChatScheme);
 
     ASSERT_TRUE(launch());
