@@ -1,10 +1,9 @@
 #include "Plugins/update/ArchiveInstaller.h"
 
+#include "platform/archive/ZipReader.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/FolderExchange.h"
 #include "platform/foundation/JsonReading.h"
-
-#include <unzip.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,19 +29,14 @@ constexpr unsigned kMaxExtractionThreads = 16;
 constexpr unsigned kMinRemovalThreads = 8;
 
 struct Entry {
-    unz64_file_pos position{};
+    platform::archive::ZipEntryPosition position;
     fs::path relativePath;  // below the destination; empty for the destination itself
     bool folder = false;
     std::uint64_t size = 0;
     bool write = true;  // false: a later entry of the same name replaces it; only checked
 };
 
-struct ZipCloser {
-    void operator()(void* zip) const { unzClose(zip); }
-};
-using Zip = std::unique_ptr<void, ZipCloser>;
-
-Zip openZip(const std::string& path) { return Zip(unzOpen64(path.c_str())); }
+using platform::archive::ZipReader;
 
 // The entry's name as a path below the destination, or nothing when the entry
 // is to be passed over.
@@ -63,25 +57,19 @@ std::optional<fs::path> relativePathOf(std::string name) {
 
 // The archive's entries in the order of its central directory; nothing when the
 // file is no archive or its directory is damaged.
-std::optional<std::vector<Entry>> readEntries(unzFile zip) {
+std::optional<std::vector<Entry>> readEntries(ZipReader& zip) {
+    auto stored = zip.entries();
+    if (!stored) return std::nullopt;
     std::vector<Entry> entries;
-    unz_global_info64 global{};
-    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) return std::nullopt;
-    if (global.number_entry == 0) return entries;
-    std::vector<char> name(65536 + 1);
-    for (int step = unzGoToFirstFile(zip); step != UNZ_END_OF_LIST_OF_FILE; step = unzGoToNextFile(zip)) {
-        if (step != UNZ_OK) return std::nullopt;
-        unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(zip, &info, name.data(), name.size(), nullptr, 0, nullptr, 0) != UNZ_OK)
-            return std::nullopt;
-        std::string text(name.data(), std::min<std::size_t>(info.size_filename, name.size() - 1));
+    for (const auto& info : *stored) {
+        const std::string& text = info.name;
         auto relative = relativePathOf(text);
         if (!relative) continue;
         Entry entry;
-        if (unzGetFilePos64(zip, &entry.position) != UNZ_OK) return std::nullopt;
+        entry.position = info.position;
         entry.relativePath = *relative;
         entry.folder = !text.empty() && (text.back() == '/' || text.back() == '\\');
-        entry.size = info.uncompressed_size;
+        entry.size = info.uncompressedSize;
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -146,37 +134,21 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// Inflates the current entry into `out` (or only checks it); true when every
-// byte came, the checksum held and every byte was written.
-bool copyEntry(unzFile zip, const Entry& entry, std::FILE* out, std::vector<char>& buffer) {
-    std::uint64_t total = 0;
-    for (;;) {
-        int read = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
-        if (read < 0) return false;
-        if (read == 0) break;
-        total += static_cast<std::uint64_t>(read);
-        if (out && std::fwrite(buffer.data(), 1, static_cast<std::size_t>(read), out) != static_cast<std::size_t>(read))
-            return false;
-    }
-    return total == entry.size;
-}
-
-bool extractEntry(unzFile zip, const Entry& entry, const fs::path& folder, std::vector<char>& buffer) {
-    if (unzGoToFilePos64(zip, &entry.position) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK) return false;
+// Inflates the entry into its file (or only checks it); true when every byte
+// came, the checksum held and every byte was written.
+bool extractEntry(ZipReader& zip, const Entry& entry, const fs::path& folder, std::vector<char>& buffer) {
     std::unique_ptr<std::FILE, FileCloser> out;
     if (entry.write) {
         // "x": the name was unlinked before, so this makes a new file and never
         // follows a link that something else put there.
         out.reset(std::fopen((folder / entry.relativePath).c_str(), "wbx"));
-        if (!out) {
-            unzCloseCurrentFile(zip);
-            return false;
-        }
+        if (!out) return false;
     }
-    bool copied = copyEntry(zip, entry, out.get(), buffer);
-    bool checked = unzCloseCurrentFile(zip) == UNZ_OK;
+    auto copied = zip.inflate(entry.position, buffer, [&](const char* bytes, std::size_t count) {
+        return !out || std::fwrite(bytes, 1, count, out.get()) == count;
+    });
     bool closed = !out || std::fclose(out.release()) == 0;
-    return copied && checked && closed;
+    return copied == entry.size && closed;
 }
 
 // Runs `work` on `count` threads, this one included, and waits for them all.
@@ -198,11 +170,11 @@ bool writeEntries(const std::string& archivePath, const std::vector<Entry>& entr
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     auto work = [&] {
-        Zip zip = openZip(archivePath);
+        auto zip = ZipReader::open(archivePath);
         if (!zip) return failed.store(true);
         std::vector<char> buffer(kReadBufferBytes);
         for (std::size_t index = next++; index < files.size() && !failed; index = next++)
-            if (!extractEntry(zip.get(), *files[index], folder, buffer)) failed = true;
+            if (!extractEntry(*zip, *files[index], folder, buffer)) failed = true;
     };
     unsigned count = std::clamp<unsigned>(threads, 1, kMaxExtractionThreads);
     onThreads(static_cast<unsigned>(std::min<std::size_t>(count, std::max<std::size_t>(files.size(), 1))), work);
@@ -215,9 +187,9 @@ bool extractInto(const std::string& archivePath, const fs::path& folder, unsigne
 }
 
 std::optional<std::vector<Entry>> readArchive(const std::string& archivePath) {
-    Zip zip = openZip(archivePath);
+    auto zip = ZipReader::open(archivePath);
     if (!zip) return std::nullopt;
-    return readEntries(zip.get());
+    return readEntries(*zip);
 }
 
 // Hard links of everything in `from`, except the files that the archive

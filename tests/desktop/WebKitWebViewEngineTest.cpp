@@ -2,7 +2,7 @@
 #include "platform/desktop/WebKitCompat.h"
 #include "platform/desktop/WebKitWebViewEngine.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/MainQueuePump.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
