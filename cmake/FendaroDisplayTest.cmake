@@ -14,5 +14,6 @@ function(fendaro_add_display_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
+    NO_PRETTY_VALUES
     PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS display RESOURCE_LOCK virtual-display)
 endfunction()
