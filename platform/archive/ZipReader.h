@@ -34,7 +34,7 @@ public:
     // The entries in the order of the central directory; nothing when it is damaged.
     std::optional<std::vector<ZipEntryInfo>> entries();
 
-    // Gives the entry's inflated bytes to `sink` in pieces of at most
+    // Gives the entry's inflated bytes to `sink` in chunks of at most
     // `buffer.size()` bytes, and answers how many there were. Nothing when the
     // entry cannot be found, opened or inflated, its checksum fails, or `sink`
     // answers false (which stops the reading).
