@@ -20,15 +20,15 @@ constexpr const char* kBuildSeenKey = "hasStartedBefore";
 void registerSharing(const std::optional<std::string>& wechatAppId) {
     auto shareImportHandler = [](unsigned platformType) {
         if (platformType == kSharePlatformWeChatFamily) {
-            ShareClient::shared().attachWeChatClient(*WeChatClient::shared());
+            ShareClient::shared()->attachWeChatClient(*WeChatClient::shared());
         }
     };
     auto wechatAppSecret = platform::settings::secret("wechatAppSecret");
     auto shareConfigurationHandler = [wechatAppId, wechatAppSecret](unsigned /*platformType*/,
                                                                    nlohmann::json& configuration) {
-        ShareClient::shared().configureWeChat(configuration, wechatAppId, wechatAppSecret);
+        ShareClient::shared()->configureWeChat(configuration, wechatAppId, wechatAppSecret);
     };
-    ShareClient::shared().registerShareApp(platform::settings::secret("shareAppKey").value_or(""),
+    ShareClient::shared()->registerShareApp(platform::settings::secret("shareAppKey").value_or(""),
                                            {kSharePlatformWeChatFamily}, shareImportHandler,
                                            shareConfigurationHandler);
 }

@@ -44,7 +44,7 @@ bool AppDelegate::handleReturnApp(const platform::Url& url) {
         return WeChatClient::shared()->handleClientURL(url, *WeChatApiManager::sharedManager());
     }
     if (sameScheme(alipayScheme, sourceScheme)) {
-        AlipayClient::sharedClient()->handlePaymentURL(url, alipayReturnHandler());
+        AlipayClient::shared()->handlePaymentURL(url, alipayReturnHandler());
     }
     platform::log("_____________未处理：" + platform::orNullMark(decoded) + "_______________");
     return false;

@@ -78,7 +78,7 @@ void QmAlipay::pay(const PluginCommand& command) {
     auto alipayPayCallback = [self, payCall = command_](const nlohmann::json& resultDic) {
         self->answer(payCall, resultDic);
     };
-    AlipayClient::sharedClient()->payWithOrder(*orderText, kReturnScheme, std::move(alipayPayCallback));
+    AlipayClient::shared()->payWithOrder(*orderText, kReturnScheme, std::move(alipayPayCallback));
 }
 
 std::optional<std::string> QmAlipay::fetchOrder(const std::string& orderNumber) {

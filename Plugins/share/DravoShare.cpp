@@ -62,7 +62,7 @@ void DravoShare::showShareActionSheet(const std::shared_ptr<ui::View>& view, con
     if (imagePath) images = std::vector<std::string>{*imagePath};
     auto link = url ? platform::Url::fromString(*url) : std::nullopt;
 
-    auto& client = ShareClient::shared();
+    auto& client = *ShareClient::shared();
     client.buildShareParams(shareParams, content, images, link, title, ShareContentType::Automatic);
     client.presentShareSheet(view, std::nullopt, shareParams, &DravoShare::shareStateHandler);
 }

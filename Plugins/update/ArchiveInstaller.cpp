@@ -1,10 +1,9 @@
 #include "Plugins/update/ArchiveInstaller.h"
 
+#include "platform/archive/ZipReader.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/FolderExchange.h"
 #include "platform/foundation/JsonReading.h"
-
-#include <unzip.h>
 
 #include <algorithm>
 #include <atomic>
@@ -36,19 +35,12 @@ constexpr unsigned kMinRemovalThreads = 8;
 
 struct Entry {
     std::string name;  // as the archive spells it, for the log
-    unz64_file_pos position{};
+    platform::archive::ZipEntryPosition position;
     fs::path relativePath;  // below the destination; empty for the destination itself
     bool folder = false;
     std::uint64_t size = 0;
     bool write = true;  // false: a later entry of the same name replaces it; only checked
 };
-
-struct ZipCloser {
-    void operator()(void* zip) const { unzClose(zip); }
-};
-using Zip = std::unique_ptr<void, ZipCloser>;
-
-Zip openZip(const std::string& path) { return Zip(unzOpen64(path.c_str())); }
 
 bool fail(std::string* cause, const std::string& text) {
     if (cause) *cause = text;
@@ -106,40 +98,50 @@ std::size_t depthOf(const fs::path& relative) {
 // file is no archive, its directory is damaged or it goes over a limit. Sizes
 // are those the directory declares: the reader never inflates an entry past its
 // declared size, so their sum bounds what unpacking writes.
-std::optional<std::vector<Entry>> readEntries(unzFile zip, const ArchiveLimits& limits, std::string* cause) {
+// Checks one directory record against the limits and adds it; false, with the
+// cause, when it goes over one.
+bool addEntry(platform::archive::ZipEntryInfo&& info, const ArchiveLimits& limits, std::vector<Entry>& entries,
+              std::uint64_t& unpacked, std::string* cause) {
+    std::string& text = info.name;
+    if (text.size() > limits.maxNameBytes)
+        return fail(cause, entryText(text.substr(0, 64) + "...") + ": a name of " + std::to_string(text.size()) +
+                               " bytes, more than " + std::to_string(limits.maxNameBytes));
+    auto relative = relativePathOf(text);
+    if (!relative) return true;
+    if (depthOf(*relative) > limits.maxDepth)
+        return fail(cause, entryText(text) + ": more than " + std::to_string(limits.maxDepth) + " names deep");
+    Entry entry;
+    entry.position = info.position;
+    entry.folder = !text.empty() && (text.back() == '/' || text.back() == '\\');
+    entry.size = entry.folder ? 0 : info.uncompressedSize;
+    if (entry.size > limits.maxUnpackedBytes - unpacked)
+        return fail(cause, "more than " + std::to_string(limits.maxUnpackedBytes) + " bytes unpacked, reached at " +
+                               entryText(text));
+    unpacked += entry.size;
+    entry.name = std::move(text);
+    entry.relativePath = std::move(*relative);
+    entries.push_back(std::move(entry));
+    return true;
+}
+
+// The archive's entries in the order of its central directory; nothing when the
+// file is no archive, its directory is damaged or it goes over a limit. Sizes
+// are those the directory declares: the reader never inflates an entry past its
+// declared size, so their sum bounds what unpacking writes.
+std::optional<std::vector<Entry>> readEntries(platform::archive::ZipReader& zip, const ArchiveLimits& limits,
+                                              std::string* cause) {
     std::vector<Entry> entries;
-    unz_global_info64 global{};
-    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) return refuse(cause, "the archive's directory cannot be read");
-    if (global.number_entry == 0) return entries;
-    std::vector<char> name(65536 + 1);
     std::uint64_t records = 0, unpacked = 0;
-    for (int step = unzGoToFirstFile(zip); step != UNZ_END_OF_LIST_OF_FILE; step = unzGoToNextFile(zip)) {
-        if (step != UNZ_OK) return refuse(cause, "the archive's directory is damaged");
+    bool withinLimits = true;
+    auto walk = zip.forEachEntry([&](platform::archive::ZipEntryInfo&& info) {
         if (++records > limits.maxEntries)
-            return refuse(cause, "more than " + std::to_string(limits.maxEntries) + " entries");
-        unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(zip, &info, name.data(), name.size(), nullptr, 0, nullptr, 0) != UNZ_OK)
-            return refuse(cause, "the archive's directory is damaged");
-        std::string text(name.data(), std::min<std::size_t>(info.size_filename, name.size() - 1));
-        if (text.size() > limits.maxNameBytes)
-            return refuse(cause, entryText(text.substr(0, 64) + "...") + ": a name of " + std::to_string(text.size()) +
-                                   " bytes, more than " + std::to_string(limits.maxNameBytes));
-        auto relative = relativePathOf(text);
-        if (!relative) continue;
-        if (depthOf(*relative) > limits.maxDepth)
-            return refuse(cause, entryText(text) + ": more than " + std::to_string(limits.maxDepth) + " names deep");
-        Entry entry;
-        if (unzGetFilePos64(zip, &entry.position) != UNZ_OK) return refuse(cause, entryText(text) + ": cannot be found");
-        entry.folder = !text.empty() && (text.back() == '/' || text.back() == '\\');
-        entry.size = entry.folder ? 0 : info.uncompressed_size;
-        if (entry.size > limits.maxUnpackedBytes - unpacked)
-            return refuse(cause, "more than " + std::to_string(limits.maxUnpackedBytes) + " bytes unpacked, reached at " +
-                                   entryText(text));
-        unpacked += entry.size;
-        entry.name = std::move(text);
-        entry.relativePath = std::move(*relative);
-        entries.push_back(std::move(entry));
-    }
+            withinLimits = fail(cause, "more than " + std::to_string(limits.maxEntries) + " entries");
+        else
+            withinLimits = addEntry(std::move(info), limits, entries, unpacked, cause);
+        return withinLimits;
+    });
+    if (!withinLimits) return std::nullopt;
+    if (walk == platform::archive::ZipWalk::damaged) return refuse(cause, "the archive's directory is damaged");
     return entries;
 }
 
@@ -253,42 +255,43 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// Inflates the current entry into `out` (or only checks it); true when every
-// byte came and every byte was written.
-bool copyEntry(unzFile zip, const Entry& entry, std::FILE* out, std::vector<char>& buffer, std::string* cause) {
-    std::uint64_t total = 0;
-    for (;;) {
-        int read = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
-        if (read < 0) return fail(cause, entryText(entry.name) + ": damaged data (minizip error " + std::to_string(read) + ")");
-        if (read == 0) break;
-        total += static_cast<std::uint64_t>(read);
-        if (out && std::fwrite(buffer.data(), 1, static_cast<std::size_t>(read), out) != static_cast<std::size_t>(read))
-            return fail(cause, entryText(entry.name) + ": cannot write: " + systemError(errno));
+// Inflates the entry into `out` (or only checks it); true when every byte came,
+// every byte was written and the checksum matches.
+bool copyEntry(platform::archive::ZipReader& zip, const Entry& entry, std::FILE* out, std::vector<char>& buffer,
+               std::string* cause) {
+    using Outcome = platform::archive::ZipInflation::Outcome;
+    int writeError = 0;
+    auto inflation = zip.inflate(entry.position, buffer, [&](const char* bytes, std::size_t count) {
+        if (!out || std::fwrite(bytes, 1, count, out) == count) return true;
+        writeError = errno;
+        return false;
+    });
+    switch (inflation.outcome) {
+    case Outcome::cannotOpen: return fail(cause, entryText(entry.name) + ": cannot be opened");
+    case Outcome::damagedData:
+        return fail(cause, entryText(entry.name) + ": damaged data (minizip error " +
+                               std::to_string(inflation.readError) + ")");
+    case Outcome::stopped: return fail(cause, entryText(entry.name) + ": cannot write: " + systemError(writeError));
+    case Outcome::checksumMismatch:
+        if (inflation.bytes == entry.size) return fail(cause, entryText(entry.name) + ": the checksum does not match");
+        break;
+    case Outcome::whole: break;
     }
-    return total == entry.size ||
-           fail(cause, entryText(entry.name) + ": " + std::to_string(total) + " bytes instead of " + std::to_string(entry.size));
+    return inflation.bytes == entry.size ||
+           fail(cause, entryText(entry.name) + ": " + std::to_string(inflation.bytes) + " bytes instead of " +
+                           std::to_string(entry.size));
 }
 
-bool extractEntry(unzFile zip, const Entry& entry, const fs::path& folder, std::vector<char>& buffer,
-                  std::string* cause) {
-    if (unzGoToFilePos64(zip, &entry.position) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK)
-        return fail(cause, entryText(entry.name) + ": cannot be opened");
+bool extractEntry(platform::archive::ZipReader& zip, const Entry& entry, const fs::path& folder,
+                  std::vector<char>& buffer, std::string* cause) {
     std::unique_ptr<std::FILE, FileCloser> out;
     if (entry.write) {
         // "x": the name was unlinked before, so this makes a new file and never
         // follows a link that something else put there.
         out.reset(std::fopen((folder / entry.relativePath).c_str(), "wbx"));
-        if (!out) {
-            int code = errno;
-            unzCloseCurrentFile(zip);
-            return fail(cause, entryText(entry.name) + ": cannot create the file: " + systemError(code));
-        }
+        if (!out) return fail(cause, entryText(entry.name) + ": cannot create the file: " + systemError(errno));
     }
-    if (!copyEntry(zip, entry, out.get(), buffer, cause)) {
-        unzCloseCurrentFile(zip);
-        return false;
-    }
-    if (unzCloseCurrentFile(zip) != UNZ_OK) return fail(cause, entryText(entry.name) + ": the checksum does not match");
+    if (!copyEntry(zip, entry, out.get(), buffer, cause)) return false;
     return !out || std::fclose(out.release()) == 0 ||
            fail(cause, entryText(entry.name) + ": cannot write: " + systemError(errno));
 }
@@ -312,12 +315,12 @@ bool writeEntries(const std::string& archivePath, const std::vector<Entry>& entr
     std::atomic<std::size_t> next{0};
     FirstFailure failure;
     auto work = [&] {
-        Zip zip = openZip(archivePath);
+        auto zip = platform::archive::ZipReader::open(archivePath);
         if (!zip) return failure.set("the archive cannot be opened again");
         std::vector<char> buffer(kReadBufferBytes);
         std::string entryCause;
         for (std::size_t index = next++; index < files.size() && !failure.failed(); index = next++)
-            if (!extractEntry(zip.get(), *files[index], folder, buffer, &entryCause)) failure.set(entryCause);
+            if (!extractEntry(*zip, *files[index], folder, buffer, &entryCause)) failure.set(entryCause);
     };
     unsigned count = std::clamp<unsigned>(threads, 1, kMaxExtractionThreads);
     onThreads(static_cast<unsigned>(std::min<std::size_t>(count, std::max<std::size_t>(files.size(), 1))), work);
@@ -340,9 +343,9 @@ bool extractInto(const std::string& archivePath, const fs::path& folder, unsigne
 
 std::optional<std::vector<Entry>> readArchive(const std::string& archivePath, const ArchiveLimits& limits,
                                               std::string* cause) {
-    Zip zip = openZip(archivePath);
+    auto zip = platform::archive::ZipReader::open(archivePath);
     if (!zip) return refuse(cause, "not a zip archive");
-    return readEntries(zip.get(), limits, cause);
+    return readEntries(*zip, limits, cause);
 }
 
 // Hard links of everything in `from`, except the files that the archive

@@ -73,9 +73,9 @@ int main(int argc, char** argv) {
     };
     std::map<std::string, std::vector<double>> times;
     for (int round = 0; round < rounds; ++round) {
-        for (const auto& [name, work] : methods) {
+        for (const auto& [name, measure] : methods) {
             resetCache(tree, cache);
-            times[name].push_back(secondsOf(work));
+            times[name].push_back(secondsOf(measure));
         }
     }
     fs::remove_all(work / "Caches");

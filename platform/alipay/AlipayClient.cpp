@@ -2,19 +2,4 @@
 
 #include "platform/alipay/HeadlessAlipayClient.h"
 
-namespace {
-
-std::shared_ptr<AlipayClient>& installedClient() {
-    static std::shared_ptr<AlipayClient> client;
-    return client;
-}
-
-}  // namespace
-
-std::shared_ptr<AlipayClient> AlipayClient::sharedClient() {
-    auto& client = installedClient();
-    if (!client) client = std::make_shared<HeadlessAlipayClient>();
-    return client;
-}
-
-void AlipayClient::install(std::shared_ptr<AlipayClient> client) { installedClient() = std::move(client); }
+std::shared_ptr<AlipayClient> AlipayClient::makeDefaultClient() { return std::make_shared<HeadlessAlipayClient>(); }

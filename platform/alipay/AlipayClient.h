@@ -3,6 +3,7 @@
 // JSON objects holding texts under "resultStatus", "result" and "memo".
 // One replaceable instance per process; without an installed one, a headless
 // client answers.
+#include "platform/foundation/ProcessWideClient.h"
 #include "platform/foundation/Url.h"
 
 #include <nlohmann/json.hpp>
@@ -11,15 +12,14 @@
 #include <memory>
 #include <string>
 
-class AlipayClient {
+// shared() and install(): the process-wide client.
+class AlipayClient : public platform::ProcessWideClient<AlipayClient> {
 public:
     using ResultCallback = std::function<void(const nlohmann::json& resultDictionary)>;
 
     virtual ~AlipayClient() = default;
 
-    static std::shared_ptr<AlipayClient> sharedClient();
-    // Replaces the process-wide client (nullptr restores a fresh headless one).
-    static void install(std::shared_ptr<AlipayClient> client);
+    static std::shared_ptr<AlipayClient> makeDefaultClient();
 
     // Starts paying the signed order; the Alipay application returns with a URL
     // of `scheme`. The callback is kept and called at most once, on the main

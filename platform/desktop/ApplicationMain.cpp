@@ -153,7 +153,7 @@ int runApplication(int argc, char** argv, std::shared_ptr<ShellAppDelegate> dele
     desktop::removeDesktopPaymentClients();
     toast::setPresenter({});
     ui::AlertView::setPresenter({});
-    ShareClient::setShared(nullptr);
+    ShareClient::install(nullptr);
     host.window.reset();
     g_object_unref(application);
     return host.launchFailed ? 1 : status;

@@ -1,5 +1,7 @@
 #include "platform/desktop/DesktopEntry.h"
 
+#include "platform/foundation/AsciiText.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -21,12 +23,6 @@ std::string escapedValue(std::string_view text) {
         else out += c;
     }
     return out;
-}
-
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 }  // namespace
@@ -62,7 +58,7 @@ std::string execArgument(std::string_view argument) {
 
 std::string desktopEntryText(const DesktopEntry& entry) {
     std::string mimeTypes;
-    for (const auto& scheme : entry.schemes) mimeTypes += "x-scheme-handler/" + lowerCase(scheme) + ";";
+    for (const auto& scheme : entry.schemes) mimeTypes += "x-scheme-handler/" + platform::asciiLowerCase(scheme) + ";";
     std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
     text += "Name=" + escapedValue(entry.name) + "\n";
     text += "Exec=" + execArgument(entry.program) + " %u\n";

@@ -113,7 +113,7 @@ void DesktopShareClient::onResponse(GtkDialog* dialog, gint response, gpointer s
 
 std::shared_ptr<DesktopShareClient> installDesktopShareClient() {
     auto client = std::make_shared<DesktopShareClient>();
-    ShareClient::setShared(client);
+    ShareClient::install(client);
     return client;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/foundation/Url.h"
 
+#include "platform/foundation/AsciiText.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -90,9 +92,7 @@ std::string Url::scheme() const {
 }
 
 bool Url::isFileUrl() const {
-    std::string name = scheme();
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    return name == "file";
+    return asciiLowerCase(scheme()) == "file";
 }
 
 std::string Url::filePath() const {

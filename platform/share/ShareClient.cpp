@@ -8,11 +8,6 @@
 
 namespace {
 
-std::shared_ptr<ShareClient>& sharedSlot() {
-    static std::shared_ptr<ShareClient> client = std::make_shared<HeadlessShareClient>();
-    return client;
-}
-
 bool isWebAddress(const std::string& reference) {
     return reference.starts_with("http://") || reference.starts_with("https://");
 }
@@ -29,12 +24,7 @@ bool isUsableImage(const std::string& reference) {
 
 }  // namespace
 
-ShareClient& ShareClient::shared() { return *sharedSlot(); }
-
-std::shared_ptr<ShareClient> ShareClient::setShared(std::shared_ptr<ShareClient> client) {
-    if (!client) client = std::make_shared<HeadlessShareClient>();
-    return std::exchange(sharedSlot(), std::move(client));
-}
+std::shared_ptr<ShareClient> ShareClient::makeDefaultClient() { return std::make_shared<HeadlessShareClient>(); }
 
 void ShareClient::buildShareParams(nlohmann::json& params, const std::optional<std::string>& text,
                                    const std::optional<std::vector<std::string>>& images,

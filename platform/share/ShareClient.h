@@ -2,6 +2,7 @@
 // The social-sharing library as the system sees it: one process-wide client,
 // replaceable (a headless stand-in by default; tests install a double).
 // Registration runs the handlers synchronously on the calling thread.
+#include "platform/foundation/ProcessWideClient.h"
 #include "platform/foundation/Url.h"
 #include "platform/ui/View.h"
 
@@ -26,7 +27,9 @@ enum class ShareState { Begin, Success, Fail, Cancel };
 
 struct ShareSheet;
 
-class ShareClient {
+// shared() and install(): the process-wide client, a headless one until
+// another is installed.
+class ShareClient : public platform::ProcessWideClient<ShareClient> {
 public:
     using ImportHandler = std::function<void(unsigned platformType)>;
     using ConfigurationHandler = std::function<void(unsigned platformType, nlohmann::json& configuration)>;
@@ -47,9 +50,7 @@ public:
 
     virtual ~ShareClient() = default;
 
-    static ShareClient& shared();
-    // Installs a client for the whole process; answers the one it replaces.
-    static std::shared_ptr<ShareClient> setShared(std::shared_ptr<ShareClient> client);
+    static std::shared_ptr<ShareClient> makeDefaultClient();
 
     // For each listed type: a fresh configuration object is given to the
     // configuration handler and kept; the import handler follows.

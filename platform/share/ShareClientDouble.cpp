@@ -37,6 +37,6 @@ std::shared_ptr<ShareSheet> ShareClientDouble::presentShareSheet(const std::shar
 }
 
 ScopedShareClientDouble::ScopedShareClientDouble()
-    : double_(std::make_shared<ShareClientDouble>()), previous_(ShareClient::setShared(double_)) {}
+    : double_(std::make_shared<ShareClientDouble>()), previous_(ShareClient::install(double_)) {}
 
-ScopedShareClientDouble::~ScopedShareClientDouble() { ShareClient::setShared(previous_); }
+ScopedShareClientDouble::~ScopedShareClientDouble() { ShareClient::install(previous_); }

@@ -1,22 +1,16 @@
 #include "platform/shell/ShellConfiguration.h"
 
+#include "platform/foundation/AsciiText.h"
 #include "platform/foundation/Log.h"
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <sstream>
 
 namespace {
 
 using nlohmann::json;
-
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 void complain(const std::string& what) { platform::log("Shell configuration: " + what + " left out"); }
 
@@ -48,7 +42,7 @@ void readPlugins(const json& root, ShellConfiguration& configuration) {
             complain("the plug-in entry " + json(service).dump() + " (no class name)");
             continue;
         }
-        configuration.pluginClasses[lowerCase(service)] = className->get<std::string>();
+        configuration.pluginClasses[platform::asciiLowerCase(service)] = className->get<std::string>();
         auto onload = entry.find("onload");
         if (onload != entry.end() && onload->is_boolean() && onload->get<bool>()) {
             configuration.startupPlugins.push_back(service);

@@ -3,6 +3,7 @@
 // installed tests, handing over a pay request and turning a return URL into a
 // response or request for a delegate. One replaceable instance per process;
 // without an installed one, a headless client (WeChat not installed) answers.
+#include "platform/foundation/ProcessWideClient.h"
 #include "platform/foundation/Url.h"
 
 #include <cstdint>
@@ -24,8 +25,8 @@ struct WeChatPayMessage {
 // A response from WeChat. Pay responses are WeChatPayResponse or derive from it.
 class WeChatResponse {
 public:
-    WeChatResponse(std::int32_t errCode, std::string description)
-        : errCode(errCode), description_(std::move(description)) {}
+    WeChatResponse(std::int32_t code, std::string description)
+        : errCode(code), description_(std::move(description)) {}
     virtual ~WeChatResponse() = default;
 
     // The text "%@" prints for the response.
@@ -62,14 +63,13 @@ public:
     virtual void onWeChatResponse(const WeChatResponse& response) = 0;
 };
 
-class WeChatClient {
+// shared() and install(): the process-wide client, a headless one until another
+// is installed.
+class WeChatClient : public platform::ProcessWideClient<WeChatClient> {
 public:
     virtual ~WeChatClient() = default;
 
-    // The process-wide client; a headless one until another is installed.
-    static std::shared_ptr<WeChatClient> shared();
-    // Replaces the process-wide client (nullptr restores a fresh headless one).
-    static void install(std::shared_ptr<WeChatClient> client);
+    static std::shared_ptr<WeChatClient> makeDefaultClient();
 
     // False for an absent or empty application identifier.
     virtual bool registerClient(const std::optional<std::string>& appId, const std::string& description) = 0;

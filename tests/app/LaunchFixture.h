@@ -40,7 +40,7 @@ protected:
     LaunchFixture() {
         ui::Application::shared().reset();
         WeChatClient::install(weChat);
-        ShareClient::setShared(sharing);
+        ShareClient::install(sharing);
         ShellViewController::setEngineFactory([this](ui::Rect) {
             engine = std::make_shared<ScriptedWebViewEngine>();
             return engine;
@@ -56,7 +56,7 @@ protected:
         delegate.reset();
         ShellViewController::setEngineFactory({});
         WeChatClient::install(nullptr);
-        ShareClient::setShared(nullptr);
+        ShareClient::install(nullptr);
         ui::Application::shared().reset();
     }
 

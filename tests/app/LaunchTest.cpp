@@ -3,6 +3,7 @@
 #include "shell/MainCommandQueue.h"
 #include "shell/MainViewController.h"
 #include "tests/app/LaunchFixture.h"
+#include "tests/support/CaseName.h"
 
 namespace app_test {
 namespace {
@@ -42,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LaunchCase{"OnePointZeroIsNotOnePointZeroZero", "1.0", true, "1.0.0", false},
                     LaunchCase{"NoBuildNumberAfterABuild", "12", true, std::nullopt, false},
                     LaunchCase{"NoBuildNumberAgain", std::nullopt, true, std::nullopt, false}),
-    [](const testing::TestParamInfo<LaunchCase>& info) { return info.param.name; });
+    fendaro::test::CaseName());
 
 TEST_F(LaunchFixture, LaunchShowsTheMainScreenWithTheSystemCommandWiring) {
     package.writeStandardInfoPlist("12", kWeChatScheme);
@@ -110,7 +111,7 @@ public:
 
 TEST_F(LaunchFixture, HandlersAttachWeChatOnlyForItsFamilyButConfigureEveryType) {
     auto eager = std::make_shared<EagerShareClient>();
-    ShareClient::setShared(eager);
+    ShareClient::install(eager);
     package.writeStandardInfoPlist("12", kWeChatScheme);
 
     ASSERT_TRUE(launch());

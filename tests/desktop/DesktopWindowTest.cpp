@@ -3,7 +3,7 @@
 #include "Plugins/update/dravoDownloadViewController.h"
 #include "platform/desktop/DesktopWindow.h"
 #include "platform/desktop/WebKitWebViewEngine.h"
-#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/MainQueuePump.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/shell/Toast.h"
 #include "platform/shell/WebView.h"

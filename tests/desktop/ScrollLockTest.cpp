@@ -5,6 +5,7 @@
 #include "platform/desktop/DesktopWindow.h"
 #include "platform/desktop/WebKitWebViewEngine.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/MainQueuePump.h"
 #include "platform/shell/WebView.h"
 #include "tests/desktop/TouchPlayback.h"
 #include "tests/support/TestSupport.h"

@@ -3,6 +3,7 @@
 #include "platform/foundation/CookieStore.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/MainQueuePump.h"
 #include "platform/shell/BridgeScript.h"
 #include "platform/shell/PageBridge.h"
 #include "platform/foundation/NotificationCenter.h"

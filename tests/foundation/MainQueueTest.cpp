@@ -1,4 +1,5 @@
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/MainQueuePump.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,13 @@
 #include "app/AppDelegate.h"
 #include "app/RegisterPlugins.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/MainQueuePump.h"
 #include "platform/shell/ScriptedWebViewEngine.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "shell/MainViewController.h"
 #include "PaymentsFixture.h"
+#include "tests/support/CaseName.h"
 
 namespace payments_test {
 namespace {
@@ -197,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         Road{"AlipayStandbyWithoutPayCall", {alipayReturns(kAlipayPaid)}, {}},
         Road{"AlipayShopAnswerUnusable",
              {shopAnswers("not json"), pay("Alipay", "A1", {"A1"}), alipayReturns(kAlipayPaid)}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fendaro::test::CaseName());
 
 }  // namespace
 }  // namespace payments_test

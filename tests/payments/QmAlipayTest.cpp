@@ -2,6 +2,7 @@
 // Alipay client and a command delegate that plays the page.
 #include "Plugins/alipay/QmAlipay.h"
 #include "PaymentsFixture.h"
+#include "tests/support/CaseName.h"
 
 namespace payments_test {
 namespace {
@@ -76,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, QmAlipayUnusableAnswerTest,
                                            UnusableAnswerCase{"EmptyBody", ""},
                                            UnusableAnswerCase{"OrderNotText", R"([1,"s"])"},
                                            UnusableAnswerCase{"SignatureNotText", R"(["o",null])"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fendaro::test::CaseName());
 
 TEST_F(QmAlipayTest, NoAnswerFromTheShopServerStopsWithoutAnswer) {
     writeSettings({{"shopServerBaseUrl", "http://127.0.0.1:1/"}});
@@ -149,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandStatus::Error},
         JudgementCase{"NoStatus", {{"result", R"(success="true")"}}, CommandStatus::Error},
         JudgementCase{"NotAnObject", nlohmann::json::array({"9000"}), CommandStatus::Error}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fendaro::test::CaseName());
 
 TEST_F(QmAlipayTest, LogsTheAnswerAndTheResult) {
     platform::LogCapture log;

@@ -3,6 +3,7 @@
 #include "Plugins/wechatpay/QmWechatPay.h"
 #include "Plugins/wechatpay/WXPayRequest.h"
 #include "PaymentsFixture.h"
+#include "tests/support/CaseName.h"
 
 namespace payments_test {
 namespace {
@@ -85,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         EarlyFailureCase{"NullToken", true, true, {"A1", nullptr}, "参数错误!"},
         EarlyFailureCase{"ListOrderNumber", true, true, {{"A1"}, "tok"}, "参数错误!"},
         EarlyFailureCase{"ObjectToken", true, true, {"A1", {{"t", 1}}}, "参数错误!"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fendaro::test::CaseName());
 
 TEST_F(QmWechatPayTest, ArgumentsReachTheShopServerAsTheSameText) {
     const std::pair<std::string, std::string> cases[] = {
@@ -147,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShopAnswerCase{"NoPrepayId", without(kOrder, "prepay_id").dump(), 200, std::nullopt},
         ShopAnswerCase{"EmptyBody", "", 200, std::nullopt},
         ShopAnswerCase{"NumberMerchantId", withEntry(kOrder, "mch_id", 1900000109).dump(), 200, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fendaro::test::CaseName());
 
 TEST_F(QmWechatPayTest, NoAnswerFromTheShopServerFailsWithoutText) {
     writeSettings({{"shopServerBaseUrl", "http://127.0.0.1:1/"}});
@@ -209,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReturnCodeCase{"ZeroAsNumber", {{"code", 0}}, CommandStatus::Error, nullptr},
                       ReturnCodeCase{"NoCode", nlohmann::json::object(), CommandStatus::Error, nullptr},
                       ReturnCodeCase{"NoUserInfo", nullptr, CommandStatus::Error, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fendaro::test::CaseName());
 
 TEST_F(QmWechatPayTest, ResultBeforeAnyPayCallReachesNoPage) {
     postReturnCode({{"code", "0"}});

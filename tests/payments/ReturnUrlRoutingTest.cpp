@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/WeChatApiManager.h"
 #include "PaymentsFixture.h"
+#include "tests/support/CaseName.h"
 
 #include <thread>
 
@@ -162,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                     concat({routed(kPay0)}, payResponseLines(0))},
         RoutingCase{"SameSchemeAlipayFormStillWeChat", kSafepayOnWeChatScheme, kSameScheme, false, false, {}, false,
                     false, {routed(kSafepayOnWeChatScheme)}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fendaro::test::CaseName());
 
 TEST_F(PaymentsTest, StandbyCallbackKeepsItsAppDelegateAlive) {
     auto appDelegate = std::make_shared<AppDelegate>();

@@ -2,6 +2,7 @@
 // the spelled-out text), and what it hands to the WeChat client.
 #include "Plugins/wechatpay/WXPayRequest.h"
 #include "platform/wechat/HeadlessWeChatClient.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         SignCase{"EmptyDictionary", nlohmann::json::object(), "E24C4F24E6E2B0017DAB2B0401FD84D1"},
         // body=中文 商品&key=<key>  (UTF-8 bytes, nothing escaped)
         SignCase{"ValuesGoInUnescaped", {{"body", "中文 商品"}}, "2CD0DCF3A47E4A372D93229181D28717"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fendaro::test::CaseName());
 
 struct OrderCase {
     const char* first;

@@ -7,6 +7,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/MainQueuePump.h"
 #include "platform/shell/ScriptedWebViewEngine.h"
 #include "platform/shell/ShellViewController.h"
 #include "platform/ui/AlertView.h"

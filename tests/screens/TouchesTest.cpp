@@ -36,10 +36,10 @@ struct Stage {
         window->addSubview(page);
         page->addSubview(child);
     }
-    std::shared_ptr<ui::TapGestureRecognizer> recognizer(const std::shared_ptr<ui::View>& on, unsigned long touches,
+    std::shared_ptr<ui::TapGestureRecognizer> recognizer(const std::shared_ptr<ui::View>& on, unsigned long touchCount,
                                                          long taps, int& fired) {
         auto r = std::make_shared<ui::TapGestureRecognizer>(target, [&fired](ui::GestureRecognizer&) { ++fired; });
-        r->setNumberOfTouchesRequired(touches);
+        r->setNumberOfTouchesRequired(touchCount);
         r->setNumberOfTapsRequired(taps);
         on->addGestureRecognizer(r);
         return r;

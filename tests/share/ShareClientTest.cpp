@@ -31,7 +31,7 @@ TEST(ShareClient, RegistrationRunsTheHandlersDuringTheCallAndKeepsEachConfigurat
     ScopedShareClientDouble client;
     HeadlessWeChatClient weChat;
     Registration seen;
-    registerLikeTheApplication(ShareClient::shared(), {997, 22}, weChat, std::nullopt, seen);
+    registerLikeTheApplication(*ShareClient::shared(), {997, 22}, weChat, std::nullopt, seen);
 
     EXPECT_EQ(seen.events, (std::vector<std::string>{"configure 997", "import 997", "configure 22", "import 22"}));
     EXPECT_EQ(client->appKey(), "0a1b2c3d4e5f6");

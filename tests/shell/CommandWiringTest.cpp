@@ -3,6 +3,7 @@
 #include "shell/MainCommandQueue.h"
 #include "shell/MainViewController.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/CaseName.h"
 
 #include <functional>
 
@@ -143,7 +144,7 @@ TEST_P(CommandWiringTest, FailingActionIsLoggedAndTheCallsBehindItStillRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Controllers, CommandWiringTest, testing::ValuesIn(kControllers),
-                         [](const testing::TestParamInfo<ControllerKind>& info) { return info.param.name; });
+                         fendaro::test::CaseName());
 
 class MainControllerTest : public ShellFixture {};
 

@@ -4,6 +4,7 @@
 // action each test scripts.
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/MainQueuePump.h"
 #include "platform/shell/Plugin.h"
 #include "platform/shell/PluginRegistry.h"
 #include "platform/shell/ScriptedWebViewEngine.h"

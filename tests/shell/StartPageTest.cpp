@@ -1,6 +1,7 @@
 #include "shell/MainCommandDelegate.h"
 #include "shell/MainViewController.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/CaseName.h"
 
 #include <filesystem>
 
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StartPageCase{"FullAddressWithCache", true, "http://127.0.0.1:8090/shop?x=1#y",
                                   "http://127.0.0.1:8090/shop?x=1#y"},
                     StartPageCase{"FullAddressWithoutCache", false, "https://shop.example/", "https://shop.example/"}),
-    [](const testing::TestParamInfo<StartPageCase>& info) { return info.param.name; });
+    fendaro::test::CaseName());
 
 TEST_F(StartPageTest, MissingStartPageIsReportedAndShowsTheErrorPageWithTheMessage) {
     package.writeConfig(probeConfig({{"startPage", "missing.html?x=1"}}));

@@ -1,7 +1,7 @@
 #include "Plugins/update/dravoAutoUpgrade.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/MainQueuePump.h"
 #include "platform/foundation/Process.h"
 #include "platform/shell/CommandDelegate.h"
 #include "platform/shell/ScriptedWebViewEngine.h"

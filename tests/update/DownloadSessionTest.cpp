@@ -1,5 +1,6 @@
 #include "platform/foundation/DownloadSession.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/MainQueuePump.h"
 #include "tests/update/UpdateFixture.h"
 
 #include <gmock/gmock.h>

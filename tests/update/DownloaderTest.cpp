@@ -1,5 +1,5 @@
 #include "Plugins/update/dravoSessionDownLoad.h"
-#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/MainQueuePump.h"
 #include "tests/update/UpdateFixture.h"
 
 #include <gmock/gmock.h>

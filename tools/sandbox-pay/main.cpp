@@ -19,13 +19,14 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: fendaro-sandbox-pay [--outcome success|fail|cancel] [--outcome-file FILE] URL\n"
-    "  --outcome WORD       pay, fail or cancel without asking\n"
-    "  --outcome-file FILE  read the outcome from FILE, waiting while it is empty\n"
-    "Without either, FENDARO_SANDBOX_OUTCOME and FENDARO_SANDBOX_OUTCOME_FILE are used\n"
-    "in the same way; otherwise a dialog asks. The merchant key that checks the signature\n"
+    "(--help explains them)\n";
+
+constexpr const char* kEnvironment =
+    "Without --outcome or --outcome-file, FENDARO_SANDBOX_OUTCOME and FENDARO_SANDBOX_OUTCOME_FILE\n"
+    "are used in the same way; otherwise a dialog asks. The merchant key that checks the signature\n"
     "of WeChat pay requests is \"wechatPayMerchantKey\" of the JSON file that\n"
     "FENDARO_SANDBOX_SECRETS_FILE names (used only when no one but the user can read it),\n"
-    "or FENDARO_WECHATPAYMERCHANTKEY when set.\n";
+    "or FENDARO_WECHATPAYMERCHANTKEY when set.";
 
 constexpr auto kOutcomeFileWait = std::chrono::minutes(10);
 
@@ -49,21 +50,32 @@ std::optional<std::string> merchantKey() {
     return file ? platform::settings::secretInFile(*file, "wechatPayMerchantKey") : std::nullopt;
 }
 
-std::optional<Options> parseOptions(int argc, char** argv) {
-    Options options;
-    std::optional<std::string> url;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if ((argument == "--outcome" || argument == "--outcome-file") && i + 1 < argc) {
-            (argument == "--outcome" ? options.outcome : options.outcomeFile) = argv[++i];
-        } else if (argument.starts_with("-") || url) {
-            return std::nullopt;
-        } else {
-            url = argument;
-        }
+// The options, or nothing with the reason in `error`.
+std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
+    g_autofree gchar* outcome = nullptr;
+    g_autofree gchar* outcomeFile = nullptr;
+    const GOptionEntry entries[] = {
+        {"outcome", 0, 0, G_OPTION_ARG_STRING, &outcome, "Pay (success), fail or cancel without asking", "WORD"},
+        {"outcome-file", 0, 0, G_OPTION_ARG_FILENAME, &outcomeFile,
+         "Read the outcome from FILE, waiting while it is empty", "FILE"},
+        {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
+    };
+    g_autoptr(GOptionContext) context = g_option_context_new("URL");
+    g_option_context_add_main_entries(context, entries, nullptr);
+    g_option_context_set_description(context, kEnvironment);
+    g_autoptr(GError) failure = nullptr;
+    if (!g_option_context_parse(context, &argc, &argv, &failure)) {
+        error = failure->message;
+        return std::nullopt;
     }
-    if (!url) return std::nullopt;
-    options.url = *url;
+    if (argc != 2) {
+        error = argc < 2 ? "the pay request URL is missing" : std::string("unexpected argument: ") + argv[2];
+        return std::nullopt;
+    }
+    Options options;
+    if (outcome) options.outcome = outcome;
+    if (outcomeFile) options.outcomeFile = outcomeFile;
+    options.url = argv[1];
     if (!options.outcome && !options.outcomeFile) {
         options.outcome = environment("FENDARO_SANDBOX_OUTCOME");
         options.outcomeFile = environment("FENDARO_SANDBOX_OUTCOME_FILE");
@@ -114,9 +126,10 @@ std::optional<sandboxpay::Outcome> chooseOutcome(const Options& options, const s
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto options = parseOptions(argc, argv);
+    std::string usageError;
+    const auto options = parseOptions(argc, argv, usageError);
     if (!options) {
-        std::cerr << kUsage;
+        std::cerr << "fendaro-sandbox-pay: " << usageError << "\n" << kUsage;
         return 2;
     }
     const auto key = merchantKey();

@@ -2,6 +2,8 @@
 // for running the desktop host without the real services.
 #include "StandinServer.h"
 
+#include <glib.h>
+
 #include <csignal>
 #include <charconv>
 #include <cstdlib>
@@ -14,15 +16,12 @@ namespace {
 constexpr const char* kUsage =
     "usage: fendaro-standin-server [--shop-port N] [--update-port N] [--content DIR]\n"
     "                              [--version TEXT] [--broken] [--wechat-appid ID]\n"
-    "  --shop-port N      shop server port (default 8090; 0 picks a free one)\n"
-    "  --update-port N    update server port (default 8091; 0 picks a free one)\n"
-    "  --content DIR      folder whose tree becomes the update archive\n"
-    "  --version TEXT     the web-content version the update server offers (default 1.0.0)\n"
-    "  --broken           serve a damaged update archive\n"
-    "  --wechat-appid ID  the WeChat application identifier put into prepaid orders\n"
+    "(--help explains them)\n";
+
+constexpr const char* kSecrets =
     "Secrets come from the environment only, as for the application:\n"
     "  FENDARO_WECHATPAYMERCHANTKEY  signs the WeChat prepaid orders\n"
-    "  FENDARO_UPDATECHECKKEY        the key every update check must carry\n";
+    "  FENDARO_UPDATECHECKKEY        the key every update check must carry";
 
 struct UsageError {
     std::string message;
@@ -45,21 +44,36 @@ int portFrom(std::string_view text) {
 
 standin::StandinOptions parseOptions(int argc, char** argv) {
     standin::StandinOptions options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view option = argv[i];
-        if (option == "--broken") {
-            options.broken = true;
-            continue;
-        }
-        if (i + 1 >= argc) throw UsageError{"unknown option or missing value: " + std::string(option)};
-        const std::string value = argv[++i];
-        if (option == "--shop-port") options.shopPort = portFrom(value);
-        else if (option == "--update-port") options.updatePort = portFrom(value);
-        else if (option == "--content") options.contentDir = value;
-        else if (option == "--version") options.version = value;
-        else if (option == "--wechat-appid") options.wechatAppId = value;
-        else throw UsageError{"unknown option: " + std::string(option)};
-    }
+    g_autofree gchar* shopPort = nullptr;
+    g_autofree gchar* updatePort = nullptr;
+    g_autofree gchar* contentDir = nullptr;
+    g_autofree gchar* version = nullptr;
+    g_autofree gchar* wechatAppId = nullptr;
+    gboolean broken = FALSE;
+    const GOptionEntry entries[] = {
+        {"shop-port", 0, 0, G_OPTION_ARG_STRING, &shopPort, "Shop server port (default 8090; 0 picks a free one)", "N"},
+        {"update-port", 0, 0, G_OPTION_ARG_STRING, &updatePort, "Update server port (default 8091; 0 picks a free one)",
+         "N"},
+        {"content", 0, 0, G_OPTION_ARG_FILENAME, &contentDir, "Folder whose tree becomes the update archive", "DIR"},
+        {"version", 0, 0, G_OPTION_ARG_STRING, &version,
+         "The web-content version the update server offers (default 1.0.0)", "TEXT"},
+        {"broken", 0, 0, G_OPTION_ARG_NONE, &broken, "Serve a damaged update archive", nullptr},
+        {"wechat-appid", 0, 0, G_OPTION_ARG_STRING, &wechatAppId,
+         "The WeChat application identifier put into prepaid orders", "ID"},
+        {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
+    };
+    g_autoptr(GOptionContext) context = g_option_context_new(nullptr);
+    g_option_context_add_main_entries(context, entries, nullptr);
+    g_option_context_set_description(context, kSecrets);
+    g_autoptr(GError) error = nullptr;
+    if (!g_option_context_parse(context, &argc, &argv, &error)) throw UsageError{error->message};
+    if (argc > 1) throw UsageError{"unexpected argument: " + std::string(argv[1])};
+    if (shopPort) options.shopPort = portFrom(shopPort);
+    if (updatePort) options.updatePort = portFrom(updatePort);
+    if (contentDir) options.contentDir = contentDir;
+    if (version) options.version = version;
+    if (wechatAppId) options.wechatAppId = wechatAppId;
+    options.broken = broken;
     options.merchantKey = secretFromEnvironment("FENDARO_WECHATPAYMERCHANTKEY");
     options.updateCheckKey = secretFromEnvironment("FENDARO_UPDATECHECKKEY");
     return options;
