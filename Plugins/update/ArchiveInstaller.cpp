@@ -1,5 +1,6 @@
 #include "Plugins/update/ArchiveInstaller.h"
 
+#include "Plugins/update/WorkList.h"
 #include "platform/archive/ZipReader.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/FolderExchange.h"
@@ -11,15 +12,19 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -30,8 +35,9 @@ namespace {
 
 constexpr std::size_t kReadBufferBytes = 256 * 1024;
 constexpr unsigned kMaxExtractionThreads = 16;
-// Unlinking waits on the device far more than on a core.
-constexpr unsigned kMinRemovalThreads = 8;
+// Making, linking and unlinking names wait on the file system far more than on
+// a core.
+constexpr unsigned kMinFolderWorkThreads = 8;
 
 struct Entry {
     std::string name;  // as the archive spells it, for the log
@@ -167,89 +173,189 @@ bool roomFor(const std::vector<Entry>& entries, const fs::path& folder, const Ar
 // grows with the length of the names rather than with the square of their depth.
 struct PathNode {
     std::map<std::string, std::unique_ptr<PathNode>> children;
-    bool folder = false;   // made, or found, as a folder for the archive
+    bool folder = false;    // a folder for the archive
     Entry* file = nullptr;  // the entry written at this path
     PathNode& child(const std::string& name) {
         auto& node = children[name];
         if (!node) node = std::make_unique<PathNode>();
         return *node;
     }
+    const PathNode* find(const char* name) const {
+        auto found = children.find(name);
+        return found == children.end() ? nullptr : found->second.get();
+    }
 };
 
-// Removes whatever stands at the path below the destination, a folder with
-// everything in it; a symbolic link is removed itself, never followed.
+// The archive's paths in its order: a later file of the same name replaces an
+// earlier one, which is then only checked; a path named both as a file and as
+// a folder fails.
+bool buildNameTree(std::vector<Entry>& entries, PathNode& root, std::string* cause) {
+    for (auto& entry : entries) {
+        if (!entry.folder && entry.relativePath.empty())
+            return fail(cause, entryText(entry.name) + ": a file named like the folder itself");
+        PathNode* node = &root;
+        for (const auto& name : entry.folder ? entry.relativePath : entry.relativePath.parent_path()) {
+            node = &node->child(name.string());
+            if (node->file)
+                return fail(cause, entryText(entry.name) + ": a file of the archive stands where it needs a folder");
+            node->folder = true;
+        }
+        if (entry.folder) continue;
+        PathNode& leaf = node->child(entry.relativePath.filename().string());
+        if (leaf.folder) return fail(cause, entryText(entry.name) + ": a file where the archive has a folder");
+        if (leaf.file) leaf.file->write = false;
+        leaf.file = &entry;
+    }
+    return true;
+}
+
+// Removes whatever stands at the path, a folder with everything in it; a
+// symbolic link is removed itself, never followed.
 bool removeExisting(const fs::path& target, std::string* cause) {
     std::error_code error;
     fs::remove_all(target, error);
     return !error || fail(cause, "cannot remove " + target.string() + ": " + error.message());
 }
 
-// Makes folders below `root` along the archive's paths. Whatever stands where a
-// folder belongs and is none (in the staging copy, a hard link of an old file or
-// a link) is removed first, so nothing is ever written outside `root`.
-class FolderMaker {
-public:
-    explicit FolderMaker(fs::path root) : root_(std::move(root)) {}
-
-    PathNode* make(const fs::path& relative, const Entry& entry, std::string* cause) {
-        PathNode* node = &top_;
-        fs::path target = root_;
-        for (const auto& name : relative) {
-            node = &node->child(name.string());
-            target /= name;
-            if (node->folder) continue;
-            if (node->file) return refuseFolder(entry, cause);
-            std::error_code error;
-            auto type = fs::symlink_status(target, error).type();
-            if (type != fs::file_type::directory) {
-                if (type != fs::file_type::not_found && !removeExisting(target, cause)) return nullptr;
-                if (!fs::create_directory(target, error) && error) {
-                    fail(cause, entryText(entry.name) + ": cannot make the folder " + target.string() + ": " + error.message());
-                    return nullptr;
-                }
-            }
-            node->folder = true;
-        }
-        return node;
-    }
-
-private:
-    static PathNode* refuseFolder(const Entry& entry, std::string* cause) {
-        fail(cause, entryText(entry.name) + ": a file of the archive stands where it needs a folder");
-        return nullptr;
-    }
-
-    fs::path root_;
-    PathNode top_;
-};
-
-// Folders are made and replaced files unlinked one entry after the other, in
-// the archive's order, so that the entries' data can then be written in any order.
-bool prepareEntries(std::vector<Entry>& entries, const fs::path& folder, std::string* cause) {
-    FolderMaker folders(folder);
-    for (auto& entry : entries) {
-        if (entry.folder) {
-            if (!folders.make(entry.relativePath, entry, cause)) return false;
-            continue;
-        }
-        if (entry.relativePath.empty()) return fail(cause, entryText(entry.name) + ": a file named like the folder itself");
-        PathNode* parent = folders.make(entry.relativePath.parent_path(), entry, cause);
-        if (!parent) return false;
-        PathNode& node = parent->child(entry.relativePath.filename().string());
-        if (node.folder) return fail(cause, entryText(entry.name) + ": a file where the archive has a folder");
-        if (node.file) {
-            node.file->write = false;
-            node.file = &entry;
-            continue;
-        }
-        node.file = &entry;
+// Makes the archive's folders in a folder that may hold anything: whatever
+// stands where a folder belongs and is none (a file, a link) is removed first,
+// and so is whatever stands where a file goes, so that nothing is ever written
+// outside the folder.
+bool prepareInPlace(const fs::path& folder, const PathNode& node, std::string* cause) {
+    for (const auto& [name, child] : node.children) {
+        fs::path target = folder / name;
         std::error_code error;
-        fs::path target = folder / entry.relativePath;
-        if (fs::symlink_status(target, error).type() != fs::file_type::not_found && !removeExisting(target, cause))
-            return false;
+        auto type = fs::symlink_status(target, error).type();
+        bool replace = child->file ? type != fs::file_type::not_found
+                                   : type != fs::file_type::directory && type != fs::file_type::not_found;
+        if (replace && !removeExisting(target, cause)) return false;
+        if (child->file) continue;
+        if (type != fs::file_type::directory && !fs::create_directory(target, error) && error)
+            return fail(cause, "cannot make the folder " + target.string() + ": " + error.message());
+        if (!prepareInPlace(target, *child, cause)) return false;
     }
     return true;
 }
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+int openFolder(const fs::path& path) { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using Dir = std::unique_ptr<DIR, DirCloser>;
+
+// A folder itself, never one that a symbolic link points at.
+bool isFolder(DIR* dir, const dirent& item) {
+    if (item.d_type != DT_UNKNOWN) return item.d_type == DT_DIR;
+    struct stat info {};
+    return ::fstatat(::dirfd(dir), item.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool isDotOrDotDot(const char* name) { return name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2])); }
+
+// The names of a folder, other than "." and "..", one at a time.
+template <class Visit>
+bool forEachName(DIR* dir, const Visit& visit) {
+    errno = 0;
+    while (const dirent* item = ::readdir(dir)) {
+        if (!isDotOrDotDot(item->d_name) && !visit(*item)) return false;
+        errno = 0;
+    }
+    return errno == 0;
+}
+
+// One folder of the staging copy, below both roots.
+struct StageTask {
+    fs::path relative;
+    const PathNode* archive = nullptr;  // the archive's names below it; none when it names nothing there
+    bool live = false;                  // the live folder has it
+};
+
+// Puts the staging copy's folders together, on several threads at once: the
+// live folder's files hard-linked, except those that the archive replaces; the
+// live folder's subfolders, except where the archive puts a file; and the
+// archive's folders. Only the archive's files are missing afterwards, and no
+// name stands where one of them goes, so nothing is ever written through a link.
+class Stager {
+public:
+    Stager(fs::path live, fs::path staging) : live_(std::move(live)), staging_(std::move(staging)) {}
+
+    bool run(const PathNode& archive, bool liveExists, unsigned threads, std::string* cause) {
+        WorkList<StageTask> work({{fs::path(), &archive, liveExists}});
+        work.run(threads, [&](StageTask& task) {
+            if (!failure_.failed()) stage(task, work);
+        });
+        return failure_.report(cause);
+    }
+
+private:
+    void stage(const StageTask& task, WorkList<StageTask>& work) {
+        fs::path target = staging_ / task.relative;
+        Fd folder(openFolder(target));
+        if (folder.get() < 0) return failure_.set("cannot open " + target.string() + ": " + systemError(errno));
+        if (task.live && !cloneLive(task, folder.get(), work)) return;
+        if (task.archive) makeArchiveFolders(task, folder.get(), work);
+    }
+
+    bool cloneLive(const StageTask& task, int target, WorkList<StageTask>& work) {
+        fs::path source = live_ / task.relative;
+        Fd sourceFd(openFolder(source));
+        Dir dir(sourceFd.get() < 0 ? nullptr : ::fdopendir(sourceFd.get()));
+        if (!dir) return failed("cannot read " + source.string());
+        sourceFd.release();
+        bool read = forEachName(dir.get(), [&](const dirent& item) {
+            const PathNode* named = task.archive ? task.archive->find(item.d_name) : nullptr;
+            if (named && named->file) return true;  // the archive's file replaces it
+            if (isFolder(dir.get(), item)) {
+                if (::mkdirat(target, item.d_name, 0777) != 0) return failed("cannot make", task, item.d_name);
+                work.add({task.relative / item.d_name, named, true});
+            } else if (!named && ::linkat(::dirfd(dir.get()), item.d_name, target, item.d_name, 0) != 0) {
+                return failed("cannot link", task, item.d_name);
+            }
+            return true;
+        });
+        return read || failed("cannot read " + source.string());
+    }
+
+    // Folders of the archive that the live folder did not have as folders.
+    void makeArchiveFolders(const StageTask& task, int target, WorkList<StageTask>& work) {
+        for (const auto& [name, child] : task.archive->children) {
+            if (!child->folder) continue;
+            if (::mkdirat(target, name.c_str(), 0777) == 0) {
+                work.add({task.relative / name, child.get(), false});
+            } else if (errno != EEXIST) {
+                failed("cannot make", task, name.c_str());
+                return;
+            }
+        }
+    }
+
+    bool failed(const std::string& text) {
+        failure_.set(text + ": " + systemError(errno));
+        return false;
+    }
+    bool failed(const char* what, const StageTask& task, const char* name) {
+        return failed(std::string(what) + " " + (staging_ / task.relative / name).string());
+    }
+
+    fs::path live_, staging_;
+    FirstFailure failure_;
+};
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -334,13 +440,6 @@ void ignoreFileSizeSignal() {
     std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
 }
 
-bool extractInto(const std::string& archivePath, const fs::path& folder, unsigned threads,
-                 std::vector<Entry>& entries, const ArchiveLimits& limits, std::string* cause) {
-    ignoreFileSizeSignal();
-    return roomFor(entries, folder, limits, cause) && prepareEntries(entries, folder, cause) &&
-           writeEntries(archivePath, entries, folder, threads, cause);
-}
-
 std::optional<std::vector<Entry>> readArchive(const std::string& archivePath, const ArchiveLimits& limits,
                                               std::string* cause) {
     auto zip = platform::archive::ZipReader::open(archivePath);
@@ -348,53 +447,56 @@ std::optional<std::vector<Entry>> readArchive(const std::string& archivePath, co
     return readEntries(*zip, limits, cause);
 }
 
-// Hard links of everything in `from`, except the files that the archive
-// replaces anyway.
-bool cloneFolder(const fs::path& from, const fs::path& to, const fs::path& relative,
-                 const std::set<fs::path>& replaced) {
-    std::error_code error;
-    if (!fs::create_directory(to / relative, error) && error) return false;
-    for (fs::directory_iterator it(from / relative, error), end; it != end; it.increment(error)) {
-        if (error) return false;
-        fs::path child = relative / it->path().filename();
-        auto type = it->symlink_status(error).type();
-        if (type == fs::file_type::directory) {
-            if (!cloneFolder(from, to, child, replaced)) return false;
-        } else if (!replaced.count(child)) {
-            fs::create_hard_link(from / child, to / child, error);
-            if (error) return false;
-        }
-    }
-    return !error;
-}
+unsigned folderWorkThreads(unsigned threads) { return std::max(threads, kMinFolderWorkThreads); }
 
 bool stageUpdate(const std::string& archivePath, const fs::path& live, bool liveExists, const fs::path& staging,
                  unsigned threads, const ArchiveLimits& limits, std::string* cause) {
     auto entries = readArchive(archivePath, limits, cause);
     if (!entries) return false;
-    std::set<fs::path> replaced;
-    for (const auto& entry : *entries)
-        if (!entry.folder) replaced.insert(entry.relativePath);
+    PathNode names;
+    if (!buildNameTree(*entries, names, cause)) return false;
     std::error_code error;
-    bool cloned = liveExists ? cloneFolder(live, staging, {}, replaced) : fs::create_directories(staging, error);
-    if (!cloned) return fail(cause, "cannot clone " + live.string() + " into " + staging.string());
-    return extractInto(archivePath, staging, threads, *entries, limits, cause);
+    fs::create_directories(staging, error);
+    if (error) return fail(cause, "cannot make " + staging.string() + ": " + error.message());
+    ignoreFileSizeSignal();
+    return roomFor(*entries, staging, limits, cause) &&
+           Stager(live, staging).run(names, liveExists, folderWorkThreads(threads), cause) &&
+           writeEntries(archivePath, *entries, staging, threads, cause);
 }
 
-// Removes the folder with everything in it, its files unlinked on several threads.
+// Removes the folder with everything in it: its folders are read and their
+// files unlinked on several threads, then the emptied folders go, the deepest
+// first. A symbolic link in its place is removed itself.
 bool removeTree(const fs::path& folder, unsigned threads) {
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(folder, error))) return true;
-    std::vector<fs::path> files;
-    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        if (!it->is_directory(error) || it->is_symlink(error)) files.push_back(it->path());
-    std::atomic<std::size_t> next{0};
-    onThreads(std::max(threads, kMinRemovalThreads), [&] {
-        std::error_code ignored;
-        for (std::size_t index = next++; index < files.size(); index = next++) fs::remove(files[index], ignored);
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0) return errno == ENOENT;
+    if (!S_ISDIR(info.st_mode)) return ::unlink(folder.c_str()) == 0;
+    std::mutex foldersMutex;
+    std::vector<fs::path> folders{folder};  // each after the folder holding it
+    WorkList<fs::path> work({folder});
+    work.run(folderWorkThreads(threads), [&](fs::path& current) {
+        Fd fd(openFolder(current));
+        Dir dir(fd.get() < 0 ? nullptr : ::fdopendir(fd.get()));
+        if (!dir) return;
+        fd.release();
+        forEachName(dir.get(), [&](const dirent& item) {
+            if (!isFolder(dir.get(), item)) {
+                ::unlinkat(::dirfd(dir.get()), item.d_name, 0);
+                return true;
+            }
+            fs::path child = current / item.d_name;
+            {
+                std::lock_guard lock(foldersMutex);
+                folders.push_back(child);
+            }
+            work.add(std::move(child));
+            return true;
+        });
     });
-    fs::remove_all(folder, error);
-    return !error;
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) ::rmdir(it->c_str());
+    std::error_code error;
+    fs::remove_all(folder, error);  // whatever the walk could not take
+    return !error && !fs::exists(fs::symlink_status(folder, error));
 }
 
 }  // namespace
@@ -404,7 +506,12 @@ unsigned defaultExtractionThreads() { return std::max(1u, std::thread::hardware_
 bool extractArchive(const std::string& archivePath, const std::string& folder, unsigned threads,
                     const ArchiveLimits& limits, std::string* cause) {
     auto entries = readArchive(archivePath, limits, cause);
-    return entries && extractInto(archivePath, folder, threads, *entries, limits, cause);
+    if (!entries) return false;
+    PathNode names;
+    if (!buildNameTree(*entries, names, cause)) return false;
+    ignoreFileSizeSignal();
+    return roomFor(*entries, folder, limits, cause) && prepareInPlace(folder, names, cause) &&
+           writeEntries(archivePath, *entries, folder, threads, cause);
 }
 
 std::string stagingFolderFor(const std::string& liveFolder) {
