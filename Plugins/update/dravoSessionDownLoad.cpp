@@ -1,13 +1,19 @@
 #include "Plugins/update/dravoSessionDownLoad.h"
 
 #include "Plugins/update/ArchiveInstaller.h"
+#include "Plugins/update/InstallQueue.h"
 #include "Plugins/update/dravoDownloadViewController.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
 #include "platform/shell/Toast.h"
 #include "util/dravoFile.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -18,6 +24,22 @@ std::string progressText(std::int64_t written, std::int64_t expected) {
     char text[64];
     std::snprintf(text, sizeof text, "正在更新%.0f%%", percent);
     return text;
+}
+
+// The session removes the downloaded file when its callback returns; the
+// install, which runs later on the install thread, reads it under a name of
+// its own in the same folder.
+std::optional<std::string> keepArchive(const std::string& downloaded) {
+    std::filesystem::path folder = std::filesystem::path(downloaded).parent_path();
+    std::string kept = (folder / "update-XXXXXX").string();
+    int fd = ::mkostemp(kept.data(), O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    ::close(fd);
+    std::error_code error;
+    std::filesystem::rename(downloaded, kept, error);
+    if (!error) return kept;
+    std::filesystem::remove(kept, error);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -53,7 +75,7 @@ void dravoSessionDownLoad::resume() {
 }
 
 void dravoSessionDownLoad::pause() {
-    if (!downloadTask_ || finished_) return;
+    if (!downloadTask_ || finished_ || installing_) return;
     paused_ = true;
     std::weak_ptr<dravoSessionDownLoad> weakSelf = weak_from_this();
     downloadTask_->cancelByProducingResumeData([weakSelf](std::optional<std::string> data) {
@@ -69,13 +91,34 @@ void dravoSessionDownLoad::writeFile() {}
 void dravoSessionDownLoad::URLSessionDownloadTaskDidFinishDownloadingToURL(platform::DownloadSession&,
                                                                            platform::DownloadTask& downloadTask,
                                                                            const platform::Url& location) {
-    std::string cache = platform::joinPath(dravoFile::dirCache(), "/www");
     if (!isSuccessStatus(downloadTask.statusCode())) {
         platform::log("更新包下载失败，HTTP状态：" + std::to_string(downloadTask.statusCode()));
         return finish(false);
     }
-    std::string cause;
-    if (!update::installArchive(location.filePath(), cache, update::defaultExtractionThreads(), {}, &cause)) {
+    auto archive = keepArchive(location.filePath());
+    if (!archive) {
+        platform::log("Update not installed: cannot keep the downloaded archive");
+        return finish(false);
+    }
+    // Until the install reports back, the downloader keeps itself (and with it
+    // the view and the completion) alive; the install thread holds only a weak
+    // reference, so nothing of the downloader is ever released there.
+    installing_ = shared_from_this();
+    std::string cache = platform::joinPath(dravoFile::dirCache(), "/www");
+    update::InstallQueue::shared().post([archive = *archive, cache, weakSelf = weak_from_this()] {
+        std::string cause;
+        bool installed = update::installArchive(archive, cache, update::defaultExtractionThreads(), {}, &cause);
+        std::error_code ignored;
+        std::filesystem::remove(archive, ignored);
+        platform::mainqueue::post([weakSelf, installed, cause] {
+            if (auto self = weakSelf.lock()) self->installFinished(installed, cause);
+        });
+    });
+}
+
+void dravoSessionDownLoad::installFinished(bool installed, const std::string& cause) {
+    auto keepAlive = std::move(installing_);
+    if (!installed) {
         platform::log("Update not installed: " + cause);
         return finish(false);
     }

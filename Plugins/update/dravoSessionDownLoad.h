@@ -4,8 +4,12 @@
 // installs the archive over the WebContentCache and tells its completion
 // whether the update is in place.
 //
-// The download session keeps the downloader alive while its transfer runs, so
-// a caller may let go of it right after startDownloadUrl.
+// The install runs on the install thread (update::InstallQueue) while the main
+// thread goes on; its outcome, the success toast and the completion come on the
+// main queue, after every toast of the transfer. The download session keeps the
+// downloader alive while its transfer runs and the downloader keeps itself
+// alive while its install runs, so a caller may let go of it right after
+// startDownloadUrl.
 #include "platform/foundation/DownloadSession.h"
 #include "platform/ui/View.h"
 
@@ -37,7 +41,8 @@ public:
     // Goes on with a paused transfer; without resume data it does nothing.
     void resume();
     // Stops the transfer and keeps what is needed to go on; a transfer that
-    // cannot be continued ends as failed.
+    // cannot be continued ends as failed. Does nothing once the archive is
+    // being installed.
     void pause();
     void writeFile();
 
@@ -65,6 +70,7 @@ public:
 private:
     explicit dravoSessionDownLoad(std::shared_ptr<ui::View> view) : webView(std::move(view)) {}
 
+    void installFinished(bool installed, const std::string& cause);
     void finish(bool installed);
 
     Completion completionfn;
@@ -74,6 +80,7 @@ private:
     std::shared_ptr<platform::DownloadSession> session_;
     std::shared_ptr<dravoDownloadViewController> viewCtrl_;
     std::string shownProgress_;
+    std::shared_ptr<dravoSessionDownLoad> installing_;  // itself, while its install runs
     bool paused_ = false;
     bool finished_ = false;
 };

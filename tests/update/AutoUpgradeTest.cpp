@@ -1,6 +1,7 @@
 #include "Plugins/update/dravoAutoUpgrade.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
 #include "platform/foundation/MainQueuePump.h"
 #include "platform/foundation/Process.h"
 #include "platform/shell/CommandDelegate.h"
@@ -169,6 +170,52 @@ TEST_F(AutoUpgradeTest, ADownloadInstallsAnswersAndAsksForARestart) {
 
     alert->tapButton(0);
     EXPECT_THAT(exitStatuses, ElementsAre(0));
+}
+
+// The install runs off the main thread: a page call that comes while it is
+// under way is answered at once, and what the page and the user see of the
+// update keeps its order.
+TEST_F(AutoUpgradeTest, APageCallDuringAnInstallIsAnsweredAndTheUpdateKeepsItsOrder) {
+    toast::setPresenter([this](const std::shared_ptr<ui::View>&, const std::string& text) {
+        if (!text.starts_with("正在更新")) events.push_back("toast " + text);
+    });
+    fendaro::test::InstallThreadHold hold;
+    plugin->downloadUpdates(command("downloadUpdates", {server.url("/web.zip")}));
+    ASSERT_TRUE(platform::mainqueue::pumpUntil([] { return fendaro::test::installsUnderWay() == 1; }));
+
+    platform::mainqueue::post([this] {
+        plugin->performAction("getVersionInfo", {"callback-2", "AutoUpgrade", "getVersionInfo", nlohmann::json::array()});
+    });
+    ASSERT_TRUE(platform::mainqueue::pumpUntil([&] { return !delegate->results.empty(); }));
+    EXPECT_EQ(delegate->results[0].second, "callback-2");
+    EXPECT_EQ(snapshot(cache), before) << "the install waits behind the hold";
+
+    hold.release();
+    ASSERT_TRUE(platform::mainqueue::pumpUntil([&] { return delegate->results.size() == 2; }));
+    toast::setPresenter({});
+
+    EXPECT_EQ(delegate->results[1].first.status, CommandStatus::OK);
+    EXPECT_EQ(delegate->results[1].second, "callback-1");
+    EXPECT_THAT(events, ElementsAre("toast 开始更新", "result", "toast 恭喜,更新成功", "result", "alert"));
+    EXPECT_EQ(snapshot(cache), (Tree{{"index.html", "new index"}, {"js", kFolder}, {"deleteFiles", "js/old.js\n"}}));
+    EXPECT_EQ(fendaro::test::installsUnderWay(), 0u) << "the kept archive is removed";
+}
+
+// The page (its view and plug-in) may go while the install runs: the install
+// still completes and answers on a live plug-in.
+TEST_F(AutoUpgradeTest, AnInstallOutlivesThePageThatAskedForIt) {
+    fendaro::test::InstallThreadHold hold;
+    plugin->downloadUpdates(command("downloadUpdates", {server.url("/web.zip")}));
+    ASSERT_TRUE(platform::mainqueue::pumpUntil([] { return fendaro::test::installsUnderWay() == 1; }));
+    plugin.reset();
+    webView.reset();
+
+    hold.release();
+    ASSERT_TRUE(platform::mainqueue::pumpUntil([&] { return !delegate->results.empty(); }));
+
+    EXPECT_EQ(delegate->results[0].first.status, CommandStatus::OK);
+    EXPECT_THAT(events, ElementsAre("result", "alert"));
+    EXPECT_EQ(fendaro::test::readFile(cache + "/index.html"), "new index");
 }
 
 TEST_F(AutoUpgradeTest, AFailedDownloadAnswersErrorAndChangesNothing) {

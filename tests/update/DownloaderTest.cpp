@@ -1,12 +1,15 @@
+#include "Plugins/update/ArchiveInstaller.h"
 #include "Plugins/update/dravoSessionDownLoad.h"
 #include "platform/foundation/MainQueuePump.h"
 #include "tests/update/UpdateFixture.h"
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
 #include <optional>
 #include <random>
 
+namespace fs = std::filesystem;
 using fendaro::test::kFolder;
 using fendaro::test::snapshot;
 using fendaro::test::Tree;
@@ -159,6 +162,33 @@ TEST_F(DownloaderTest, APausedTransferGoesOnWhereItStopped) {
     EXPECT_EQ(outcome, true);
     EXPECT_EQ(rangeRequests.load(), 1);
     EXPECT_EQ(fendaro::test::readFile(cache + "/index.html"), "new index");
+}
+
+// Installs asked at once run one after the other: neither takes the other's
+// staging folder, and both land whole.
+TEST_F(DownloaderTest, TwoInstallsAskedAtOnceBothLand) {
+    std::string second = home / "second.zip";
+    fendaro::test::makeZip(second, {{"second.js", "second"}, {"js/more.js", "more"}});
+    files["second.zip"] = fendaro::test::readFile(second);
+    std::optional<bool> first, other;
+    {
+        fendaro::test::InstallThreadHold hold;
+        dravoSessionDownLoad::init(view)->startDownloadUrl(server.url("/web.zip"), [&](bool ok) { first = ok; });
+        dravoSessionDownLoad::init(view)->startDownloadUrl(server.url("/files/second.zip"),
+                                                         [&](bool ok) { other = ok; });
+        ASSERT_TRUE(platform::mainqueue::pumpUntil([] { return fendaro::test::installsUnderWay() == 2; }));
+    }
+    ASSERT_TRUE(platform::mainqueue::pumpUntil([&] { return first && other; }));
+
+    EXPECT_EQ(first, true);
+    EXPECT_EQ(other, true);
+    EXPECT_EQ(snapshot(cache), (Tree{{"index.html", "new index"},
+                                     {"js", kFolder},
+                                     {"js/app.js", std::string(20000, 'j')},
+                                     {"js/more.js", "more"},
+                                     {"keep.js", "kept"},
+                                     {"second.js", "second"}}));
+    EXPECT_FALSE(fs::exists(update::stagingFolderFor(cache)));
 }
 
 TEST_F(DownloaderTest, ResumeWithoutResumeDataDoesNothing) {

@@ -1,9 +1,31 @@
 #include "tests/update/UpdateFixture.h"
 
+#include "Plugins/update/InstallQueue.h"
+
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace fendaro::test {
+
+InstallThreadHold::InstallThreadHold() {
+    update::InstallQueue::shared().post([released = released_.get_future().share()] { released.wait(); });
+}
+
+void InstallThreadHold::release() {
+    if (releasedAlready_) return;
+    releasedAlready_ = true;
+    released_.set_value();
+}
+
+std::size_t installsUnderWay() {
+    std::size_t count = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(platform::folders::tmp(), error), end; !error && it != end;
+         it.increment(error))
+        if (it->path().filename().string().starts_with("update-")) ++count;
+    return count;
+}
 
 void UpdateFixture::replaceArchive(const std::vector<ZipEntry>& entries) {
     std::string path = home / "served.zip";

@@ -10,11 +10,31 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace fendaro::test {
+
+// Holds the install thread until released (or destroyed): installs asked
+// meanwhile wait behind it, so a test can act while one is under way.
+class InstallThreadHold {
+public:
+    InstallThreadHold();
+    ~InstallThreadHold() { release(); }
+    InstallThreadHold(const InstallThreadHold&) = delete;
+    InstallThreadHold& operator=(const InstallThreadHold&) = delete;
+    void release();
+
+private:
+    std::promise<void> released_;
+    bool releasedAlready_ = false;
+};
+
+// Downloaded archives waiting for (or in) their install: the downloader keeps
+// each under a name of its own in the tmp folder until its install is done.
+std::size_t installsUnderWay();
 
 class UpdateFixture : public testing::Test {
 protected:
