@@ -1,6 +1,9 @@
 // Installing an update archive over an existing WebContentCache (staging and
 // the exchange included), against Info-ZIP unzip of the same archive into the
-// same kind of folder, and against cp -r of the unpacked tree.
+// same kind of folder, against cp -r of the unpacked tree and, when
+// FLOOR_EXTRACT names it, against a bare multi-threaded extractor without
+// staging (floor-extract -t <cores> -u) over the same folder. The rounds
+// interleave the methods; each round's ratios are printed with their spread.
 //   bench_update_install <archive.zip> <unpacked-tree> <work-folder> [rounds]
 #include "Plugins/update/ArchiveInstaller.h"
 
@@ -54,6 +57,15 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// The ratio of each round's two times: its median and spread.
+void printRatio(const char* title, const std::vector<double>& top, const std::vector<double>& bottom,
+                const char* goal) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < top.size(); ++i) ratios.push_back(top[i] / bottom[i]);
+    auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf("  %-18s = %.2f [%.2f, %.2f] (%s)\n", title, median(ratios), *lowest, *highest, goal);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,11 +78,17 @@ int main(int argc, char** argv) {
     const fs::path cache = work / "Caches" / "www";
     const unsigned cores = usableCores();
 
-    const std::vector<std::pair<std::string, std::function<bool()>>> methods = {
+    std::vector<std::pair<std::string, std::function<bool()>>> methods = {
         {"install", [&] { return update::installArchive(archive, cache, cores); }},
         {"unzip -o", [&] { return run("unzip -o -q " + quoted(archive) + " -d " + quoted(cache)); }},
         {"cp -r", [&] { return run("cp -r " + quoted(tree) + "/. " + quoted(cache)); }},
     };
+    const char* floor = std::getenv("FLOOR_EXTRACT");
+    if (floor && *floor)
+        methods.push_back({"floor", [&] {
+                               return run(quoted(floor) + " -t " + std::to_string(cores) + " -u " + quoted(archive) +
+                                          " " + quoted(cache));
+                           }});
     std::map<std::string, std::vector<double>> times;
     for (int round = 0; round < rounds; ++round) {
         for (const auto& [name, measure] : methods) {
@@ -80,10 +98,11 @@ int main(int argc, char** argv) {
     }
     fs::remove_all(work / "Caches");
 
-    double install = median(times["install"]), unzip = median(times["unzip -o"]), copy = median(times["cp -r"]);
-    std::printf("cores %u, rounds %d (medians)\n", cores, rounds);
-    std::printf("  install  %7.3f s\n  unzip -o %7.3f s\n  cp -r    %7.3f s\n", install, unzip, copy);
-    std::printf("  unzip / install = %.2f (goal >= 2 on 2 cores)\n", unzip / install);
-    std::printf("  install / cp -r = %.2f (goal <= 1.5 on 8 cores)\n", install / copy);
+    std::printf("cores %u, rounds %d (medians; ratios: median of the rounds' ratios, [lowest, highest])\n", cores,
+                rounds);
+    for (const auto& [name, measure] : methods) std::printf("  %-9s %7.3f s\n", name.c_str(), median(times[name]));
+    printRatio("unzip -o / install", times["unzip -o"], times["install"], "goal >= 2.5 on 2 cores");
+    printRatio("install / cp -r", times["install"], times["cp -r"], "goal <= 0.9 on 8 cores");
+    if (times.count("floor")) printRatio("install / floor", times["install"], times["floor"], "goal <= 1.2 on 8 cores");
     return 0;
 }

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs the shared benchmark archive (~3,000 files, 60 MB) over an existing
 # WebContentCache and compares with Info-ZIP unzip and cp -r, on every core and
-# on two (taskset -c 0,1).
-#   BUILD_DIR=build-bench  BENCH_DATA=bench-data  ROUNDS=5  bench/update/run.sh
+# on two (taskset -c 0,1); with FLOOR_EXTRACT (the built floor-extract.cpp beside
+# the archive maker) also against that bare extractor. Put BENCH_DATA on the
+# file system to measure: the work folder is made inside it.
+#   BUILD_DIR=build-bench  BENCH_DATA=bench-data  ROUNDS=5  FLOOR_EXTRACT=  bench/update/run.sh
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$repo"
 
-maker=../shared/bench/make-archive.py
+maker=${ARCHIVE_MAKER:-../shared/bench/make-archive.py}
 if [ ! -f "$maker" ]; then
   echo "bench/update: the archive maker $maker (beside the repository) is missing" >&2
   exit 1
