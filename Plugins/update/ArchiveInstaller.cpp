@@ -20,6 +20,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <thread>
@@ -42,7 +44,10 @@ constexpr unsigned kMinFolderWorkThreads = 8;
 struct Entry {
     std::string name;  // as the archive spells it, for the log
     platform::archive::ZipEntryPosition position;
-    fs::path relativePath;  // below the destination; empty for the destination itself
+    // Below the destination, its names joined by "/" (a plain text: a path
+    // object keeps each of its names apart, several times the memory); empty
+    // for the destination itself.
+    std::string relativePath;
     bool folder = false;
     std::uint64_t size = 0;
     bool write = true;  // false: a later entry of the same name replaces it; only checked
@@ -75,20 +80,33 @@ std::string systemError(int code) { return std::strerror(code); }
 
 // The entry's name as a path below the destination, or nothing when the entry
 // is to be passed over.
-std::optional<fs::path> relativePathOf(std::string name) {
+std::optional<std::string> relativePathOf(std::string name) {
     // A NUL would end the path at the system call: "x/\0y" names the folder itself.
     if (name.find('\0') != std::string::npos || !platform::decodeUtf8(name)) return std::nullopt;
     std::replace(name.begin(), name.end(), '\\', '/');
-    fs::path relative;
+    std::string relative;
     std::size_t start = 0;
     while (start <= name.size()) {
         std::size_t end = std::min(name.find('/', start), name.size());
-        std::string component = name.substr(start, end - start);
+        std::string_view component(name.data() + start, end - start);
         if (component == "..") return std::nullopt;
-        if (!component.empty() && component != ".") relative /= component;
+        if (!component.empty() && component != ".") {
+            if (!relative.empty()) relative += '/';
+            relative += component;
+        }
         start = end + 1;
     }
     return relative;
+}
+
+// The names of a relative path, each in turn.
+template <class Visit>
+void forEachComponent(std::string_view relative, const Visit& visit) {
+    for (std::size_t start = 0; start < relative.size();) {
+        std::size_t end = std::min(relative.find('/', start), relative.size());
+        visit(relative.substr(start, end - start));
+        start = end + 1;
+    }
 }
 
 std::optional<std::vector<Entry>> refuse(std::string* cause, const std::string& text) {
@@ -96,8 +114,8 @@ std::optional<std::vector<Entry>> refuse(std::string* cause, const std::string& 
     return std::nullopt;
 }
 
-std::size_t depthOf(const fs::path& relative) {
-    return static_cast<std::size_t>(std::distance(relative.begin(), relative.end()));
+std::size_t depthOf(const std::string& relative) {
+    return relative.empty() ? 0 : static_cast<std::size_t>(std::count(relative.begin(), relative.end(), '/')) + 1;
 }
 
 // The archive's entries in the order of its central directory; nothing when the
@@ -193,15 +211,20 @@ bool buildNameTree(std::vector<Entry>& entries, PathNode& root, std::string* cau
     for (auto& entry : entries) {
         if (!entry.folder && entry.relativePath.empty())
             return fail(cause, entryText(entry.name) + ": a file named like the folder itself");
+        std::string_view path = entry.relativePath;
+        std::size_t split = entry.folder ? path.size() : path.rfind('/');
+        std::string_view folders = split == std::string_view::npos ? std::string_view() : path.substr(0, split);
         PathNode* node = &root;
-        for (const auto& name : entry.folder ? entry.relativePath : entry.relativePath.parent_path()) {
-            node = &node->child(name.string());
-            if (node->file)
-                return fail(cause, entryText(entry.name) + ": a file of the archive stands where it needs a folder");
+        bool clash = false;
+        forEachComponent(folders, [&](std::string_view name) {
+            if (clash) return;
+            node = &node->child(std::string(name));
+            clash = node->file != nullptr;
             node->folder = true;
-        }
+        });
+        if (clash) return fail(cause, entryText(entry.name) + ": a file of the archive stands where it needs a folder");
         if (entry.folder) continue;
-        PathNode& leaf = node->child(entry.relativePath.filename().string());
+        PathNode& leaf = node->child(std::string(split == std::string_view::npos ? path : path.substr(split + 1)));
         if (leaf.folder) return fail(cause, entryText(entry.name) + ": a file where the archive has a folder");
         if (leaf.file) leaf.file->write = false;
         leaf.file = &entry;
