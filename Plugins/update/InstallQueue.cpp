@@ -1,6 +1,8 @@
 #include "Plugins/update/InstallQueue.h"
 
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 namespace update {
 
@@ -14,8 +16,16 @@ void InstallQueue::post(std::function<void()> job) {
     jobs_.push_back(std::move(job));
     if (draining_) return;
     draining_ = true;
-    std::thread([this] { drain(); }).detach();
+    std::thread([this] {
+        yieldToThePage();
+        drain();
+    }).detach();
 }
+
+// The install shares the cores with the page (the web process and the main
+// thread): it runs at a lower priority, and so do the threads it starts, which
+// take the priority of the thread that starts them.
+void InstallQueue::yieldToThePage() { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kInstallNiceness); }
 
 void InstallQueue::drain() {
     for (;;) {

@@ -22,7 +22,10 @@ public:
 
 private:
     InstallQueue() = default;
+    static void yieldToThePage();
     void drain();
+
+    static constexpr int kInstallNiceness = 10;
 
     std::mutex mutex_;
     std::deque<std::function<void()>> jobs_;

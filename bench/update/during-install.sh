@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Page calls per second while an update downloads and installs, against idle,
 # in the same run (bench/update/during-install.py), on a virtual display. The
-# archive is the shared benchmark archive unless ARCHIVE names another.
+# archive is the shared benchmark archive unless ARCHIVE names another; the
+# application's home (and so the installed cache) lies in TMPDIR.
 #   BUILD_DIR=build-bench  BENCH_DATA=bench-data  ROUNDS=5  ARCHIVE=  bench/update/during-install.sh
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
@@ -15,7 +16,7 @@ fi
 
 build=${BUILD_DIR:-build-bench}
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target fendaro_echo_host package >/dev/null
+cmake --build "$build" --target fendaro_echo_host fendaro_package >/dev/null
 
 xvfb-run -a -s "-screen 0 375x667x24 -nolisten tcp" dbus-run-session -- \
   python3 bench/update/during-install.py \
