@@ -366,6 +366,36 @@ const std::vector<unsigned char> kNameWithNul = {
     0x68, 0x00, 0x00, 0x00, 0x5c, 0x00, 0x00, 0x00, 0x00, 0x00,
 };
 
+// Links in the live folder that point outside it, and a file that shares its
+// data with one outside: the archive's entries at those paths replace the
+// links and the shared file, never writing through them; a link the archive
+// does not name stays a link.
+TEST_F(ArchiveInstallerTest, LinksInTheLiveFolderAreReplacedNeverWrittenThrough) {
+    const std::string outside = root / "outside";
+    const Tree outsideTree = {{"app.js", "outside app"}, {"page.html", "outside page"}, {"shared.js", "shared"}};
+    fendaro::test::plant(outside, outsideTree);
+    fendaro::test::plant(live, {{"keep.txt", "kept"}});
+    fs::create_directory_symlink(outside, live + "/js");
+    fs::create_symlink(outside + "/page.html", live + "/index.html");
+    fs::create_symlink(outside + "/page.html", live + "/unnamed.html");
+    fs::create_hard_link(outside + "/shared.js", live + "/shared.js");
+    makeZip(archive, {{"js/app.js", "new app"}, {"index.html", "new index"}, {"shared.js", "new shared"}});
+
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        ASSERT_TRUE(update::installArchive(archive, live, threads));
+
+        EXPECT_EQ(snapshot(outside), outsideTree);
+        EXPECT_FALSE(fs::is_symlink(live + "/js"));
+        EXPECT_FALSE(fs::is_symlink(live + "/index.html"));
+        EXPECT_EQ(fendaro::test::readFile(live + "/js/app.js"), "new app");
+        EXPECT_EQ(fendaro::test::readFile(live + "/index.html"), "new index");
+        EXPECT_EQ(fendaro::test::readFile(live + "/shared.js"), "new shared");
+        EXPECT_EQ(fendaro::test::readFile(live + "/keep.txt"), "kept");
+        EXPECT_TRUE(fs::is_symlink(live + "/unnamed.html"));
+    }
+}
+
 TEST_F(ArchiveInstallerTest, ANameHoldingANulIsPassedOverAndNeverNamesTheFolder) {
     fendaro::test::writeFile(archive, std::string(kNameWithNul.begin(), kNameWithNul.end()));
     fendaro::test::plant(live, {{"index.html", "old"}});
