@@ -19,9 +19,11 @@ struct PendingTasks {
     bool drainScheduled = false;
 };
 
+// Never destroyed: a worker thread (an install, a download) may still post
+// while the process runs its exit handlers.
 PendingTasks& pending() {
-    static PendingTasks instance;
-    return instance;
+    static auto* instance = new PendingTasks;
+    return *instance;
 }
 
 std::mutex loopMutex;
