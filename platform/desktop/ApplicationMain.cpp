@@ -120,10 +120,13 @@ int runApplication(int argc, char** argv, std::shared_ptr<ShellAppDelegate> dele
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     desktop::HostOptionsOrError parsed =
         desktop::parseHostOptions(arguments, desktop::currentExecutablePath(argc > 0 ? argv[0] : nullptr));
+    if (parsed.helpAsked) {
+        std::cout << desktop::hostOptionsHelp();
+        return 0;
+    }
     if (!parsed.options) {
-        if (!parsed.helpAsked) std::cerr << "fendaro: " << parsed.error << "\n";
-        std::cerr << desktop::kHostUsage << "\n";
-        return parsed.helpAsked ? 0 : 2;
+        std::cerr << "fendaro: " << parsed.error << "\n" << desktop::kHostUsage << "\n";
+        return 2;
     }
     platform::Bundle::setMainPath(parsed.options->bundle);
     useWebKitEngines();
