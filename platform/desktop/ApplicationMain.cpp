@@ -91,8 +91,8 @@ void onOpen(GApplication* application, GFile** files, gint count, const gchar* /
     auto& host = *static_cast<DesktopHost*>(data);
     if (!launchOnce(host, GTK_APPLICATION(application))) return;
     for (gint i = 0; i < count; ++i) {
-        std::unique_ptr<char, decltype(&g_free)> text(g_file_get_uri(files[i]), &g_free);
-        auto url = platform::Url::fromString(text ? text.get() : "");
+        g_autofree gchar* text = g_file_get_uri(files[i]);
+        auto url = platform::Url::fromString(text ? text : "");
         if (!url) {
             platform::log("Refused to open a text that is no URL");
             continue;
@@ -120,10 +120,13 @@ int runApplication(int argc, char** argv, std::shared_ptr<ShellAppDelegate> dele
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     desktop::HostOptionsOrError parsed =
         desktop::parseHostOptions(arguments, desktop::currentExecutablePath(argc > 0 ? argv[0] : nullptr));
+    if (parsed.helpAsked) {
+        std::cout << desktop::hostOptionsHelp();
+        return 0;
+    }
     if (!parsed.options) {
-        if (!parsed.helpAsked) std::cerr << "fendaro: " << parsed.error << "\n";
-        std::cerr << desktop::kHostUsage << "\n";
-        return parsed.helpAsked ? 0 : 2;
+        std::cerr << "fendaro: " << parsed.error << "\n" << desktop::kHostUsage << "\n";
+        return 2;
     }
     platform::Bundle::setMainPath(parsed.options->bundle);
     useWebKitEngines();
@@ -132,7 +135,7 @@ int runApplication(int argc, char** argv, std::shared_ptr<ShellAppDelegate> dele
     DesktopHost host{std::move(delegate), nullptr, {}, false, desktop::installDesktopShareClient()};
     installPresenters(host);
     // One instance per session: a later `fendaro URL` hands its URLs to it.
-    GtkApplication* application = gtk_application_new(desktop::kApplicationId, G_APPLICATION_HANDLES_OPEN);
+    g_autoptr(GtkApplication) application = gtk_application_new(desktop::kApplicationId, G_APPLICATION_HANDLES_OPEN);
     g_signal_connect(application, "activate", G_CALLBACK(onActivate), &host);
     g_signal_connect(application, "open", G_CALLBACK(onOpen), &host);
     guint terminateSource = g_unix_signal_add(SIGTERM, quitOnSignal, application);
@@ -155,6 +158,5 @@ int runApplication(int argc, char** argv, std::shared_ptr<ShellAppDelegate> dele
     ui::AlertView::setPresenter({});
     ShareClient::install(nullptr);
     host.window.reset();
-    g_object_unref(application);
     return host.launchFailed ? 1 : status;
 }

@@ -17,12 +17,15 @@ struct HostOptionsOrError {
     bool helpAsked = false;
 };
 
-inline constexpr const char* kHostUsage = "usage: fendaro [--bundle DIR] [URL...]";
+inline constexpr const char* kHostUsage = "usage: fendaro [--bundle DIR] [URL...]\n(--help explains them)";
 
 // `arguments` leaves out the program name. Without --bundle the package is the
 // folder "package" beside the executable. Any other argument must be an absolute
 // URL (a scheme, then ":"), so that no option is ever taken for one.
 HostOptionsOrError parseHostOptions(const std::vector<std::string>& arguments, const std::string& executablePath);
+
+// What `fendaro --help` prints.
+std::string hostOptionsHelp();
 
 // This process's executable, from /proc/self/exe, else `argv0`.
 std::string currentExecutablePath(const char* argv0);

@@ -67,11 +67,10 @@ void roundedRect(cairo_t* cr, double x, double y, double width, double height, d
 
 void drawLabel(GtkWidget* widget, cairo_t* cr, const ui::Label& label, double width, double height) {
     if (!label.isTextVisible()) return;
-    PangoLayout* layout = gtk_widget_create_pango_layout(widget, label.text()->c_str());
-    PangoFontDescription* font = pango_font_description_from_string("Sans");
+    g_autoptr(PangoLayout) layout = gtk_widget_create_pango_layout(widget, label.text()->c_str());
+    g_autoptr(PangoFontDescription) font = pango_font_description_from_string("Sans");
     pango_font_description_set_absolute_size(font, kLabelFontPixels * PANGO_SCALE);
     pango_layout_set_font_description(layout, font);
-    pango_font_description_free(font);
     pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
     pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
     pango_layout_set_single_paragraph_mode(layout, TRUE);
@@ -85,7 +84,6 @@ void drawLabel(GtkWidget* widget, cairo_t* cr, const ui::Label& label, double wi
     setColor(cr, label.textColor());
     cairo_move_to(cr, 0, (height - textHeight) / 2);
     pango_cairo_show_layout(cr, layout);
-    g_object_unref(layout);
 }
 
 void drawProgress(cairo_t* cr, const ui::ProgressView& progress, double width, double height) {

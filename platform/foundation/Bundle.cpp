@@ -166,11 +166,10 @@ std::optional<nlohmann::json> readStringsTable(const std::string& path) {
     auto text = decodeUtf8(*bytes);
     if (!text) {
         gsize written = 0;
-        std::unique_ptr<gchar, decltype(&g_free)> converted(
-            g_convert(bytes->data(), static_cast<gssize>(bytes->size()), "UTF-8", "UTF-16", nullptr, &written, nullptr),
-            &g_free);
+        g_autofree gchar* converted =
+            g_convert(bytes->data(), static_cast<gssize>(bytes->size()), "UTF-8", "UTF-16", nullptr, &written, nullptr);
         if (!converted) return std::nullopt;
-        text = std::string(converted.get(), written);
+        text = std::string(converted, written);
     }
     if (text->starts_with("\xEF\xBB\xBF")) text->erase(0, 3);
     return StringsParser(*text).parse();

@@ -8,12 +8,11 @@ namespace {
 
 template <std::size_t N>
 std::array<std::uint8_t, N> digest(GChecksumType type, std::string_view bytes) {
-    GChecksum* checksum = g_checksum_new(type);
+    g_autoptr(GChecksum) checksum = g_checksum_new(type);
     g_checksum_update(checksum, reinterpret_cast<const guchar*>(bytes.data()), static_cast<gssize>(bytes.size()));
     std::array<std::uint8_t, N> result{};
     gsize length = result.size();
     g_checksum_get_digest(checksum, result.data(), &length);
-    g_checksum_free(checksum);
     return result;
 }
 

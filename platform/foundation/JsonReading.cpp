@@ -2,8 +2,6 @@
 
 #include <glib.h>
 
-#include <memory>
-
 namespace platform {
 
 namespace {
@@ -41,15 +39,10 @@ std::optional<std::string> toUtf8(std::string_view bytes) {
     bytes.remove_prefix(encoding.bomLength);
     if (!encoding.name) return decodeUtf8(bytes);
     gsize written = 0;
-    GError* error = nullptr;
-    std::unique_ptr<gchar, decltype(&g_free)> converted(
-        g_convert(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8", encoding.name, nullptr, &written, &error),
-        &g_free);
-    if (error) {
-        g_error_free(error);
-        return std::nullopt;
-    }
-    return std::string(converted.get(), written);
+    g_autofree gchar* converted =
+        g_convert(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8", encoding.name, nullptr, &written, nullptr);
+    if (!converted) return std::nullopt;
+    return std::string(converted, written);
 }
 
 bool nestsTooDeep(std::string_view text) {

@@ -65,7 +65,7 @@ void post(std::function<void()> task) {
 bool isMainThread() { return std::this_thread::get_id() == mainThreadId; }
 
 void run() {
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    g_autoptr(GMainLoop) loop = g_main_loop_new(nullptr, FALSE);
     {
         std::lock_guard lock(loopMutex);
         runningLoop = loop;
@@ -75,7 +75,6 @@ void run() {
         std::lock_guard lock(loopMutex);
         runningLoop = nullptr;
     }
-    g_main_loop_unref(loop);
 }
 
 void quit() {

@@ -3,6 +3,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Markup.h"
 #include "platform/shell/AccessRules.h"
 #include "platform/shell/Plugin.h"
 #include "platform/shell/PluginRegistry.h"
@@ -42,21 +43,6 @@ std::pair<std::string, std::string> splitPathAndRest(const std::string& page) {
 std::optional<platform::Url> withErrorQuery(const platform::Url& page, const std::string& message) {
     std::string base = splitPathAndRest(page.absoluteString()).first;
     return platform::Url::fromString(base + "?error=" + platform::percentEncodeQueryValue(message));
-}
-
-std::string escapeHtml(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out.push_back(c);
-        }
-    }
-    return out;
 }
 
 platform::UrlRequest requestFor(const platform::Url& url) {
@@ -162,7 +148,7 @@ void ShellViewController::showBuiltInErrorPage(const std::string& message) {
     if (!engine) return;
     currentLoad_ = LoadKind::BuiltInErrorPage;
     engine->loadHtmlString("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><p>" +
-                               escapeHtml(message) + "</p></body></html>",
+                               platform::escapeMarkup(message) + "</p></body></html>",
                            std::nullopt);
 }
 

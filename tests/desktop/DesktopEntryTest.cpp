@@ -15,20 +15,17 @@ namespace {
 // The program path as a desktop environment reads it back from the Exec line.
 std::string execProgramReadBack(const std::string& program) {
     const std::string text = desktop::desktopEntryText({"Shop", program, {"x"}, false});
-    GKeyFile* file = g_key_file_new();
+    g_autoptr(GKeyFile) file = g_key_file_new();
     std::string result;
     if (g_key_file_load_from_data(file, text.c_str(), text.size(), G_KEY_FILE_NONE, nullptr)) {
-        gchar* exec = g_key_file_get_string(file, "Desktop Entry", "Exec", nullptr);
+        g_autofree gchar* exec = g_key_file_get_string(file, "Desktop Entry", "Exec", nullptr);
         gint argc = 0;
-        gchar** argv = nullptr;
+        g_auto(GStrv) argv = nullptr;
         if (exec && g_shell_parse_argv(exec, &argc, &argv, nullptr) && argc == 2) {
             result = argv[0];
             EXPECT_STREQ(argv[1], "%u");
         }
-        g_strfreev(argv);
-        g_free(exec);
     }
-    g_key_file_free(file);
     // %% in an Exec line stands for one %.
     for (auto at = result.find("%%"); at != std::string::npos; at = result.find("%%", at + 1)) result.erase(at, 1);
     return result;

@@ -24,9 +24,8 @@ struct HeardState {
 void collectLabelTexts(GtkWidget* widget, std::vector<std::string>& texts) {
     if (GTK_IS_LABEL(widget)) texts.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
     if (!GTK_IS_CONTAINER(widget)) return;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    g_autoptr(GList) children = gtk_container_get_children(GTK_CONTAINER(widget));
     for (GList* child = children; child; child = child->next) collectLabelTexts(GTK_WIDGET(child->data), texts);
-    g_list_free(children);
 }
 
 class DesktopShareClientTest : public testing::Test {

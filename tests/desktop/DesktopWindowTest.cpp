@@ -30,9 +30,8 @@ namespace {
 
 std::vector<GtkWidget*> childrenOf(GtkWidget* container) {
     std::vector<GtkWidget*> children;
-    GList* list = gtk_container_get_children(GTK_CONTAINER(container));
+    g_autoptr(GList) list = gtk_container_get_children(GTK_CONTAINER(container));
     for (GList* item = list; item; item = item->next) children.push_back(GTK_WIDGET(item->data));
-    g_list_free(list);
     return children;
 }
 
@@ -45,13 +44,12 @@ std::vector<std::string> labelTexts(GtkWidget* container) {
 }
 
 GtkWidget* findDialog() {
-    GList* toplevels = gtk_window_list_toplevels();
+    g_autoptr(GList) toplevels = gtk_window_list_toplevels();
     GtkWidget* dialog = nullptr;
     for (GList* item = toplevels; item; item = item->next) {
         if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
             dialog = GTK_WIDGET(item->data);
     }
-    g_list_free(toplevels);
     return dialog;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/desktop/HostOptions.h"
 #include "tests/support/TestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -67,10 +68,12 @@ TEST_F(HostOptionsTest, BadCommandLinesAreRefusedWithAReason) {
         std::string error;
     };
     const std::vector<Case> cases = {
-        {{"--bundle"}, "--bundle needs a folder"},
+        {{"--bundle"}, "Missing argument for --bundle"},
         {{"--bundle", ""}, "--bundle needs a folder"},
-        {{"--bundle="}, "unexpected argument: --bundle="},
-        {{"--verbose"}, "unexpected argument: --verbose"},
+        {{"--bundle="}, "--bundle needs a folder"},
+        {{"--bundle", (root_ / "other").string(), "--bundle=" + (root_ / "bin").string()},
+         "--bundle given more than once"},
+        {{"--verbose"}, "Unknown option --verbose"},
         {{"--bundle", (root_ / "other").string(), "extra"}, "unexpected argument: extra"},
         {{"--bundle", (root_ / "missing").string()}, "no application package at " + (root_ / "missing").string()},
         // Not absolute URLs: no scheme, a scheme not starting with a letter, nothing
@@ -78,7 +81,7 @@ TEST_F(HostOptionsTest, BadCommandLinesAreRefusedWithAReason) {
         {{"pay/?ret=0"}, "unexpected argument: pay/?ret=0"},
         {{"1wx://pay"}, "unexpected argument: 1wx://pay"},
         {{"wx:"}, "unexpected argument: wx:"},
-        {{"-wx://pay"}, "unexpected argument: -wx://pay"},
+        {{"-wx://pay"}, "Unknown option -wx://pay"},
         {{"wx://pay/?note=a b"}, "unexpected argument: wx://pay/?note=a b"},
     };
     for (const auto& testCase : cases) {
@@ -91,9 +94,13 @@ TEST_F(HostOptionsTest, BadCommandLinesAreRefusedWithAReason) {
 }
 
 TEST_F(HostOptionsTest, HelpIsNoError) {
-    auto parsed = parseHostOptions({"--help"}, executable_);
-    EXPECT_FALSE(parsed.options);
-    EXPECT_TRUE(parsed.helpAsked);
+    for (const char* option : {"--help", "-h"}) {
+        auto parsed = parseHostOptions({"--bundle", (root_ / "other").string(), option}, executable_);
+        EXPECT_FALSE(parsed.options) << option;
+        EXPECT_TRUE(parsed.helpAsked) << option;
+    }
+    EXPECT_THAT(desktop::hostOptionsHelp(), testing::AllOf(testing::HasSubstr("--bundle=DIR"),
+                                                           testing::HasSubstr("[URL…]"), testing::HasSubstr("--help")));
 }
 
 }  // namespace

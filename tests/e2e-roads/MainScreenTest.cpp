@@ -44,11 +44,9 @@ bool waitForPixels(const std::string& window, const std::string& path, const std
     auto end = std::chrono::steady_clock::now() + kDeadline;
     while (std::chrono::steady_clock::now() < end) {
         run({"import", "-window", window, path});
-        if (GdkPixbuf* image = gdk_pixbuf_new_from_file(path.c_str(), nullptr)) {
-            bool all = std::all_of(rules.begin(), rules.end(), [&](const PixelRule& r) { return matches(image, r); });
-            g_object_unref(image);
-            if (all) return true;
-        }
+        g_autoptr(GdkPixbuf) image = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
+        if (image && std::all_of(rules.begin(), rules.end(), [&](const PixelRule& r) { return matches(image, r); }))
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;

@@ -59,8 +59,8 @@ CommandResult run(const std::vector<std::string>& arguments) {
     for (const auto& argument : arguments) argv.push_back(const_cast<gchar*>(argument.c_str()));
     argv.push_back(nullptr);
     // Window names are UTF-8 whatever the test's own locale.
-    gchar** environment = g_environ_setenv(g_get_environ(), "LC_ALL", "C.UTF-8", TRUE);
-    gchar* output = nullptr;
+    g_auto(GStrv) environment = g_environ_setenv(g_get_environ(), "LC_ALL", "C.UTF-8", TRUE);
+    g_autofree gchar* output = nullptr;
     gint waitStatus = 0;
     CommandResult result;
     auto flags = GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL);
@@ -69,8 +69,6 @@ CommandResult run(const std::vector<std::string>& arguments) {
         result.status = g_spawn_check_wait_status(waitStatus, nullptr) ? 0 : 1;
         result.output = output ? output : "";
     }
-    g_free(output);
-    g_strfreev(environment);
     return result;
 }
 

@@ -44,13 +44,12 @@ std::vector<Gesture> parseGestures(const char* text) {
 }
 
 GtkWindow* applicationWindow() {
-    GList* toplevels = gtk_window_list_toplevels();
+    g_autoptr(GList) toplevels = gtk_window_list_toplevels();
     GtkWindow* found = nullptr;
     for (GList* item = toplevels; item && !found; item = item->next) {
         if (GTK_IS_APPLICATION_WINDOW(item->data) && gtk_widget_get_mapped(GTK_WIDGET(item->data)))
             found = GTK_WINDOW(item->data);
     }
-    g_list_free(toplevels);
     return found;
 }
 

@@ -70,10 +70,30 @@ TEST_F(ApplicationRunTest, ApplicationSeedsTheCacheFromItsPackageAndShowsTheStar
 }
 
 TEST_F(ApplicationRunTest, CommandLineErrorsEndTheProgramWithUsage) {
-    ChildProcess app({FENDARO_PROGRAM, "--bundle", work_ / "missing"}, environment(), work_ / "app.log");
-    EXPECT_EQ(app.waitForExit(), 2);
-    EXPECT_THAT(app.log(), testing::HasSubstr("fendaro: no application package at " + (work_ / "missing") +
-                                              "\nusage: fendaro [--bundle DIR] [URL...]"));
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"--bundle", work_ / "missing"}, "no application package at " + (work_ / "missing")},
+        {{"--frobnicate"}, "Unknown option --frobnicate"},
+        {{"--bundle"}, "Missing argument for --bundle"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::vector<std::string> line{FENDARO_PROGRAM};
+        line.insert(line.end(), cases[i].arguments.begin(), cases[i].arguments.end());
+        ChildProcess app(line, environment(), work_ / ("app-" + std::to_string(i) + ".log"));
+        EXPECT_EQ(app.waitForExit(), 2) << cases[i].error;
+        EXPECT_THAT(app.log(),
+                    testing::HasSubstr("fendaro: " + cases[i].error + "\nusage: fendaro [--bundle DIR] [URL...]"));
+    }
+}
+
+TEST_F(ApplicationRunTest, HelpListsTheOptionsAndEndsWell) {
+    ChildProcess app({FENDARO_PROGRAM, "--help"}, environment(), work_ / "app.log");
+    EXPECT_EQ(app.waitForExit(), 0);
+    EXPECT_THAT(app.log(), testing::AllOf(testing::HasSubstr("fendaro [OPTION…] [URL…]"),
+                                          testing::HasSubstr("--bundle=DIR")));
 }
 
 // The start page calls the echo plug-in through the real bridge and reports

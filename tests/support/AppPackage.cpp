@@ -2,28 +2,17 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/Markup.h"
 
 namespace fendaro::test {
 
 namespace {
 
-std::string escapeXml(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            default: out.push_back(c);
-        }
-    }
-    return out;
-}
-
 std::string plistNode(const nlohmann::json& value) {
     if (value.is_object()) {
         std::string out = "<dict>";
-        for (const auto& [key, item] : value.items()) out += "<key>" + escapeXml(key) + "</key>" + plistNode(item);
+        for (const auto& [key, item] : value.items())
+            out += "<key>" + platform::escapeMarkup(key) + "</key>" + plistNode(item);
         return out + "</dict>";
     }
     if (value.is_array()) {
@@ -34,7 +23,7 @@ std::string plistNode(const nlohmann::json& value) {
     if (value.is_boolean()) return value.get<bool>() ? "<true/>" : "<false/>";
     if (value.is_number_integer()) return "<integer>" + value.dump() + "</integer>";
     if (value.is_number()) return "<real>" + value.dump() + "</real>";
-    return "<string>" + escapeXml(value.get<std::string>()) + "</string>";
+    return "<string>" + platform::escapeMarkup(value.get<std::string>()) + "</string>";
 }
 
 }  // namespace

@@ -9,11 +9,9 @@ namespace standin {
 namespace {
 
 std::string hexDigest(GChecksumType type, const std::string& text) {
-    gchar* digest = g_compute_checksum_for_data(type, reinterpret_cast<const guchar*>(text.data()),
-                                                text.size());
-    std::string hex(digest);
-    g_free(digest);
-    return hex;
+    g_autofree gchar* digest =
+        g_compute_checksum_for_data(type, reinterpret_cast<const guchar*>(text.data()), text.size());
+    return digest;
 }
 
 }  // namespace
