@@ -119,8 +119,10 @@ std::optional<Url> Url::fromBrowserString(std::string_view text) {
 Url Url::fileUrl(std::string_view absolutePath) { return Url("file://" + percentEncode(absolutePath, true)); }
 
 std::string Url::scheme() const {
-    const char* scheme = g_uri_peek_scheme(text_.c_str());
-    return scheme ? scheme : "";
+    // Not g_uri_peek_scheme: it interns every scheme it sees for the life of
+    // the process, and pages can make up any number of them.
+    std::unique_ptr<char, decltype(&g_free)> scheme(g_uri_parse_scheme(text_.c_str()), &g_free);
+    return scheme ? asciiLowerCase(scheme.get()) : "";
 }
 
 bool Url::isFileUrl() const { return scheme() == "file"; }
@@ -160,7 +162,11 @@ std::optional<std::string> Url::origin() const {
     const std::string scheme = this->scheme();
     if (!parts || !parts->host || parts->host->empty() || scheme == "file") return std::nullopt;
     std::string host = asciiLowerCase(*parts->host);
-    if (host.find(':') != std::string::npos) host = "[" + host + "]";
+    if (host.find(':') != std::string::npos) {
+        // Browsers take no IPv6 zone in an address; GLib decodes it into the host.
+        if (host.find('%') != std::string::npos) return std::nullopt;
+        host = "[" + host + "]";
+    }
     std::string origin = scheme + "://" + host;
     if (parts->port != -1 && parts->port != defaultPort(scheme)) origin += ":" + std::to_string(parts->port);
     return origin;

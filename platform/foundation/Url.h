@@ -39,7 +39,8 @@ public:
     // "scheme://host[:port]" in lower case, without the scheme's default port
     // (80 for http and ws, 443 for https and wss) and without user
     // information; an IPv6 host in brackets. Absent for an address without a
-    // host (file:, about:, data: ...) or whose parts cannot be told apart.
+    // host (file:, about:, data: ...), with an IPv6 zone, or whose parts cannot
+    // be told apart.
     std::optional<std::string> origin() const;
 
     bool operator==(const Url&) const = default;

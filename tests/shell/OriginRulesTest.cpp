@@ -57,6 +57,8 @@ TEST(OriginRules, EachAddressNamesTheOriginItsServerIsReachedAt) {
         {"http://[::1]:80/", "http://[::1]"},
         {"http://[::1/", std::nullopt},
         {"http://[shop.example]/", std::nullopt},
+        {"http://[fe80::1%25eth0]/", std::nullopt},
+        {"http://[fe80::1%eth0]/", std::nullopt},
         // International names: punycode as written, escapes never decoded into it.
         {"http://XN--BCHER-KVA.example/", "http://xn--bcher-kva.example"},
         {"http://b%C3%BCcher.example/", "http://b%c3%bccher.example"},
