@@ -1,5 +1,7 @@
 #include "platform/alipay/HeadlessAlipayClient.h"
 
+#include "platform/foundation/AsciiText.h"
+
 #include <glib.h>
 
 #include <memory>
@@ -17,21 +19,17 @@ std::optional<std::string> percentDecode(std::string_view text) {
 }
 
 // The result dictionary of "<scheme>://safepay/?k=v&...", or absent for any other URL.
-std::optional<nlohmann::json> resultOfReturnUrl(std::string_view text, std::string_view& scheme) {
-    const auto separator = text.find("://");
-    if (separator == std::string_view::npos) return std::nullopt;
-    scheme = text.substr(0, separator);
-    const auto rest = text.substr(separator + 3);
-    const auto question = rest.find('?');
-    const auto hostAndPath = rest.substr(0, question);
-    if (hostAndPath != "safepay" && hostAndPath != "safepay/") return std::nullopt;
+std::optional<nlohmann::json> resultOfReturnUrl(const platform::Url& url) {
+    const auto path = url.path();
+    if (url.host() != "safepay" || url.userInfo() || url.port() != -1 || (!path.empty() && path != "/")) {
+        return std::nullopt;
+    }
     auto result = nlohmann::json::object();
-    if (question == std::string_view::npos) return result;
-    const auto query = rest.substr(question + 1);
+    const std::string query = url.query().value_or("");
     for (std::size_t start = 0; start < query.size();) {
         auto end = query.find('&', start);
-        if (end == std::string_view::npos) end = query.size();
-        const auto pair = query.substr(start, end - start);
+        if (end == std::string::npos) end = query.size();
+        const std::string_view pair(query.data() + start, end - start);
         const auto equals = pair.find('=');
         const auto value = percentDecode(equals == std::string_view::npos ? "" : pair.substr(equals + 1));
         const auto key = pair.substr(0, equals);
@@ -76,10 +74,9 @@ void HeadlessAlipayClient::payWithOrder(const std::string& orderText, const std:
 }
 
 void HeadlessAlipayClient::handlePaymentURL(const platform::Url& url, ResultCallback standbyCallback) {
-    std::string_view scheme;
-    const auto result = resultOfReturnUrl(url.absoluteString(), scheme);
+    const auto result = resultOfReturnUrl(url);
     if (!result) return;
-    if (pending_ && pending_->scheme == scheme) {
+    if (pending_ && platform::asciiLowerCase(pending_->scheme) == url.scheme()) {
         finishPayment(*result);
         return;
     }

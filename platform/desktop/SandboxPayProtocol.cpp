@@ -26,44 +26,30 @@ std::string payUrl(std::string_view scheme, const std::vector<std::pair<const ch
     return url;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::optional<std::string> percentDecode(std::string_view text) {
-    std::unique_ptr<char, decltype(&g_free)> decoded(
-        g_uri_unescape_segment(text.data(), text.data() + text.size(), nullptr), &g_free);
-    if (!decoded) return std::nullopt;
-    return std::string(decoded.get());
-}
-
 // The query fields of "<scheme>://pay/?..." (or "pay?"); absent for another
-// URL, a value that does not decode, or a field given twice.
-std::optional<Fields> payFields(std::string_view url, std::string_view scheme) {
-    const auto separator = url.find("://");
-    if (separator == std::string_view::npos || !equalsIgnoringCase(url.substr(0, separator), scheme)) {
+// URL, a value that does not decode to UTF-8, or a field given twice.
+std::optional<Fields> payFields(std::string_view text, std::string_view scheme) {
+    const auto url = platform::Url::fromString(text);
+    if (!url || url->scheme() != scheme || url->host() != "pay" || url->userInfo() || url->port() != -1) {
         return std::nullopt;
     }
-    auto rest = url.substr(separator + 3);
-    const auto question = rest.find('?');
-    const auto target = rest.substr(0, question);
-    if (target != "pay" && target != "pay/") return std::nullopt;
+    const auto path = url->path();
+    if (!path.empty() && path != "/") return std::nullopt;
     Fields fields;
-    if (question == std::string_view::npos) return fields;
-    const auto query = rest.substr(question + 1);
-    for (std::size_t start = 0; start < query.size();) {
-        auto end = std::min(query.find('&', start), query.size());
-        const auto pair = query.substr(start, end - start);
-        const auto equals = pair.find('=');
-        auto value = percentDecode(equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1));
-        if (!value || !fields.emplace(std::string(pair.substr(0, equals)), std::move(*value)).second) {
-            return std::nullopt;
-        }
-        start = end + 1;
+    const auto query = url->query();
+    if (!query) return fields;
+    GUriParamsIter iter;
+    g_uri_params_iter_init(&iter, query->c_str(), -1, "&", G_URI_PARAMS_NONE);
+    GError* error = nullptr;
+    char* key = nullptr;
+    char* value = nullptr;
+    while (g_uri_params_iter_next(&iter, &key, &value, &error)) {
+        std::unique_ptr<char, decltype(&g_free)> ownedKey(key, &g_free), ownedValue(value, &g_free);
+        if (!fields.emplace(key, value).second) return std::nullopt;
     }
-    return fields;
+    if (!error) return fields;
+    g_error_free(error);
+    return std::nullopt;
 }
 
 std::optional<std::string> take(const Fields& fields, std::string_view key) {

@@ -24,7 +24,8 @@ struct AlipayPayRequest {
 std::string wechatPayUrl(const WeChatPayMessage& message);
 std::string alipayPayUrl(const AlipayPayRequest& request);
 
-// Absent for any other URL, a missing or repeated field, a time stamp that is
+// Absent for any other URL, a missing or repeated field, a field without "="
+// or whose value does not decode to UTF-8, a time stamp that is
 // no unsigned 32-bit number, or a return scheme (the WeChat application
 // identifier, the Alipay return scheme) that is not letters and digits: the
 // sandbox opens that scheme, so nothing else may become one.

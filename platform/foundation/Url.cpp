@@ -2,8 +2,11 @@
 
 #include "platform/foundation/AsciiText.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cctype>
+#include <memory>
 
 namespace platform {
 
@@ -57,6 +60,40 @@ std::string percentDecodeLenient(std::string_view text) {
     return out;
 }
 
+struct Parts {
+    std::optional<std::string> userInfo;
+    std::optional<std::string> host;
+    int port = -1;
+    std::string path;
+    std::optional<std::string> query;
+};
+
+std::optional<std::string> copyOf(const char* text) {
+    if (!text) return std::nullopt;
+    return std::string(text);
+}
+
+// Relaxed parsing keeps a malformed "%" escape as written, as fromString
+// does, and ends the user information at the last "@" before the host, as
+// browsers do. It also ends a host at ";", where browsers do not: such an
+// address has no parts that a browser would agree with.
+std::optional<Parts> partsOf(const std::string& text) {
+    constexpr auto flags =
+        static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_NON_DNS | G_URI_FLAGS_PARSE_RELAXED);
+    std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(g_uri_parse(text.c_str(), flags, nullptr), &g_uri_unref);
+    if (!uri) return std::nullopt;
+    Parts parts{copyOf(g_uri_get_userinfo(uri.get())), copyOf(g_uri_get_host(uri.get())), g_uri_get_port(uri.get()),
+                g_uri_get_path(uri.get()), copyOf(g_uri_get_query(uri.get()))};
+    if (parts.host && !parts.path.empty() && parts.path.front() != '/') return std::nullopt;
+    return parts;
+}
+
+int defaultPort(std::string_view scheme) {
+    if (scheme == "http" || scheme == "ws") return 80;
+    if (scheme == "https" || scheme == "wss") return 443;
+    return -1;
+}
+
 }  // namespace
 
 std::optional<Url> Url::fromString(std::string_view text) {
@@ -82,30 +119,57 @@ std::optional<Url> Url::fromBrowserString(std::string_view text) {
 Url Url::fileUrl(std::string_view absolutePath) { return Url("file://" + percentEncode(absolutePath, true)); }
 
 std::string Url::scheme() const {
-    auto colon = text_.find(':');
-    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(text_[0]))) return "";
-    for (std::size_t i = 1; i < colon; ++i) {
-        unsigned char c = static_cast<unsigned char>(text_[i]);
-        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return "";
-    }
-    return text_.substr(0, colon);
+    // Not g_uri_peek_scheme: it interns every scheme it sees for the life of
+    // the process, and pages can make up any number of them.
+    std::unique_ptr<char, decltype(&g_free)> scheme(g_uri_parse_scheme(text_.c_str()), &g_free);
+    return scheme ? asciiLowerCase(scheme.get()) : "";
 }
 
-bool Url::isFileUrl() const {
-    return asciiLowerCase(scheme()) == "file";
-}
+bool Url::isFileUrl() const { return scheme() == "file"; }
 
 std::string Url::filePath() const {
     if (!isFileUrl()) return "";
-    std::string_view rest(text_);
-    rest.remove_prefix(scheme().size() + 1);
-    if (rest.substr(0, 2) == "//") {
-        rest.remove_prefix(2);
-        auto slash = rest.find('/');
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+    return percentDecodeLenient(path());
+}
+
+std::optional<std::string> Url::userInfo() const {
+    auto parts = partsOf(text_);
+    return parts ? parts->userInfo : std::nullopt;
+}
+
+std::optional<std::string> Url::host() const {
+    auto parts = partsOf(text_);
+    return parts ? parts->host : std::nullopt;
+}
+
+int Url::port() const {
+    auto parts = partsOf(text_);
+    return parts ? parts->port : -1;
+}
+
+std::string Url::path() const {
+    auto parts = partsOf(text_);
+    return parts ? parts->path : std::string();
+}
+
+std::optional<std::string> Url::query() const {
+    auto parts = partsOf(text_);
+    return parts ? parts->query : std::nullopt;
+}
+
+std::optional<std::string> Url::origin() const {
+    const auto parts = partsOf(text_);
+    const std::string scheme = this->scheme();
+    if (!parts || !parts->host || parts->host->empty() || scheme == "file") return std::nullopt;
+    std::string host = asciiLowerCase(*parts->host);
+    if (host.find(':') != std::string::npos) {
+        // Browsers take no IPv6 zone in an address; GLib decodes it into the host.
+        if (host.find('%') != std::string::npos) return std::nullopt;
+        host = "[" + host + "]";
     }
-    rest = rest.substr(0, rest.find_first_of("?#"));
-    return percentDecodeLenient(rest);
+    std::string origin = scheme + "://" + host;
+    if (parts->port != -1 && parts->port != defaultPort(scheme)) origin += ":" + std::to_string(parts->port);
+    return origin;
 }
 
 std::string percentEncodeQueryValue(std::string_view text) { return percentEncode(text, false); }

@@ -1,30 +1,16 @@
 #include "platform/wechat/HeadlessWeChatClient.h"
 
+#include "platform/foundation/AsciiText.h"
+
 #include <charconv>
 #include <string_view>
 
 namespace {
 
-struct ReturnUrl {
-    std::string_view scheme;
-    std::string_view host;
-    std::string_view path;
-    std::string_view query;
-};
-
-std::optional<ReturnUrl> splitReturnUrl(std::string_view text) {
-    const auto separator = text.find("://");
-    if (separator == std::string_view::npos) return std::nullopt;
-    ReturnUrl parts{text.substr(0, separator), {}, {}, {}};
-    auto rest = text.substr(separator + 3);
-    if (const auto question = rest.find('?'); question != std::string_view::npos) {
-        parts.query = rest.substr(question + 1);
-        rest = rest.substr(0, question);
-    }
-    const auto slash = rest.find('/');
-    parts.host = rest.substr(0, slash);
-    if (slash != std::string_view::npos) parts.path = rest.substr(slash);
-    return parts;
+// The host of a return URL that names nothing else in its authority.
+std::optional<std::string> returnTarget(const platform::Url& url) {
+    if (url.userInfo() || url.port() != -1) return std::nullopt;
+    return url.host();
 }
 
 // The "ret" query value as a 32-bit code; -1 (a common failure) when it is missing or not a number.
@@ -81,20 +67,22 @@ bool HeadlessWeChatClient::sendToClient(const WeChatPayMessage& message) {
 }
 
 bool HeadlessWeChatClient::handleClientURL(const platform::Url& url, WeChatClientDelegate& delegate) {
-    const auto parts = splitReturnUrl(url.absoluteString());
-    if (!appId_ || !parts || parts->scheme != *appId_) return false;
-    if (parts->host == "pay") {
-        const auto code = returnCode(parts->query);
+    if (!appId_ || url.scheme() != platform::asciiLowerCase(*appId_)) return false;
+    const auto target = returnTarget(url);
+    const auto query = url.query().value_or("");
+    if (target == "pay") {
+        const auto code = returnCode(query);
         delegate.onWeChatResponse(WeChatPayResponse(code, "<PayResp errCode=" + std::to_string(code) + ">"));
         return true;
     }
-    if (parts->host == "sendmessage") {
-        const auto code = returnCode(parts->query);
+    if (target == "sendmessage") {
+        const auto code = returnCode(query);
         delegate.onWeChatResponse(WeChatResponse(code, "<SendMessageResp errCode=" + std::to_string(code) + ">"));
         return true;
     }
-    if (parts->host == "request") {
-        delegate.onWeChatRequest({requestKind(parts->path), "<Req " + std::string(parts->path) + ">"});
+    if (target == "request") {
+        const auto path = url.path();
+        delegate.onWeChatRequest({requestKind(path), "<Req " + path + ">"});
         return true;
     }
     return false;

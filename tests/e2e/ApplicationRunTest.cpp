@@ -267,4 +267,79 @@ TEST_F(ApplicationRunTest, RemotePagesAndFramesCannotReachPluginsOrTheCache) {
     EXPECT_EQ(app.terminate(), 0) << app.log();
 }
 
+// Addresses that name the allowed origin where a careless reading would find
+// it (user information, fragment, query, letter case) but load from another
+// server: each page there reports whether it sees the bridge, then goes on to
+// the next; the last address is the allowed origin itself, behind user
+// information, and calls the plug-in through the bridge.
+TEST_F(ApplicationRunTest, OnlyTheAllowedOriginGetsTheBridgeWhateverItsAddressLooksLike) {
+    fendaro::test::LocalHttpServer shop;
+    fendaro::test::LocalHttpServer elsewhere;
+    // Filled once both servers have their ports, before the application starts.
+    std::string shopAuthority;
+    std::string elsewhereAuthority;
+    std::vector<std::string> hostile;
+    std::string allowed;
+    std::mutex mutex;
+    std::vector<json> seen;
+    elsewhere.server().set_keep_alive_timeout(0);
+    elsewhere.server().Get("/page", [&](const httplib::Request&, httplib::Response& response) {
+        std::lock_guard lock(mutex);
+        const std::string next = seen.size() + 1 < hostile.size() ? hostile[seen.size() + 1] : allowed;
+        response.set_content("<!DOCTYPE html><script>"
+                             // fetch refuses an address with user information, which '/seen' would inherit.
+                             "fetch(" + json("http://" + elsewhereAuthority + "/seen").dump() + ", {method: 'POST',"
+                             "  body: JSON.stringify({page: location.href,"
+                             "  bridge: typeof window.fendaro})}).then(function () {"
+                             "  location.href = " + json(next).dump() + "; });"
+                             "</script>",
+                             "text/html");
+    });
+    elsewhere.server().Post("/seen", [&](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard lock(mutex);
+        seen.push_back(json::parse(request.body));
+        response.set_content("{}", "application/json");
+    });
+    shop.server().set_keep_alive_timeout(0);
+    shop.server().Get("/page", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<!DOCTYPE html><script>"
+                             "fendaro.exec('Echo', 'report', [{page: location.href}]);"
+                             "</script>",
+                             "text/html");
+    });
+    elsewhere.start();
+    shop.start();
+    shopAuthority = "127.0.0.1:" + std::to_string(shop.port());
+    elsewhereAuthority = "127.0.0.1:" + std::to_string(elsewhere.port());
+    hostile = {
+        "http://" + shopAuthority + "@" + elsewhereAuthority + "/page",
+        "http://" + elsewhereAuthority + "/page#@" + shopAuthority + "/",
+        "http://" + elsewhereAuthority + "/page?@" + shopAuthority + "/",
+        "HTTP://" + elsewhereAuthority + "/page",
+    };
+    allowed = "http://user@" + shopAuthority + "/page";
+
+    std::string package = work_ / "package";
+    fs::copy(FENDARO_PACKAGE, package, fs::copy_options::recursive);
+    json configuration = json::parse(readFile(fs::path(package) / "config.json"));
+    configuration["plugins"]["Echo"] = {{"class", EchoPlugin::kClassName}};
+    configuration["allowNavigation"] = {"http://" + elsewhereAuthority};
+    configuration["allowBridge"] = {"http://" + shopAuthority};
+    writeFile(fs::path(package) / "config.json", configuration.dump(2));
+    writeFile(fs::path(package) / "www" / "index.html",
+              "<!DOCTYPE html><script>location.href = " + json(hostile[0]).dump() + ";</script>");
+
+    ChildProcess app({ECHO_HOST_PROGRAM, "--bundle", package}, environment(), work_ / "app.log");
+    for (int wait = 0; wait < 600 && reports().empty(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::vector<json> entries = reports();
+    ASSERT_EQ(entries.size(), 1u) << app.log();
+    EXPECT_THAT(entries[0]["page"].get<std::string>(), testing::HasSubstr(shopAuthority + "/page"));
+
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(seen.size(), hostile.size()) << app.log();
+    for (const auto& page : seen) EXPECT_EQ(page["bridge"], "undefined") << page.dump();
+    EXPECT_EQ(app.terminate(), 0) << app.log();
+}
+
 }  // namespace

@@ -53,9 +53,45 @@ TEST(Url, SchemeIsThePartBeforeAValidSchemeColon) {
     struct Case {
         const char* text;
         const char* scheme;
-    } cases[] = {{"https://a/", "https"}, {"wx123://pay", "wx123"}, {"a+b.c-d:x", "a+b.c-d"},
+    } cases[] = {{"https://a/", "https"}, {"wx123://pay", "wx123"}, {"a+b.c-d:x", "a+b.c-d"}, {"FendaroAlipay://x", "fendaroalipay"},
                  {"relative/x:y", ""},    {"1abc://x", ""},        {":x", ""}};
     for (const auto& c : cases) EXPECT_EQ(Url::fromString(c.text)->scheme(), c.scheme) << c.text;
+}
+
+TEST(Url, PartsKeepTheirEscapesAndCase) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> userInfo;
+        std::optional<std::string> host;
+        int port;
+        std::string path;
+        std::optional<std::string> query;
+    } cases[] = {
+        {"http://u:p@Shop.Example:8080/a/b?c=d&e=%e4#f", "u:p", "Shop.Example", 8080, "/a/b", "c=d&e=%E4"},
+        {"http://a@b@c/", "a@b", "c", -1, "/", std::nullopt},
+        {"wx1://pay/?ret=%30&x=%zz", std::nullopt, "pay", -1, "/", "ret=0&x=%zz"},
+        {"FendaroAlipay://safepay?resultStatus=9000", std::nullopt, "safepay", -1, "", "resultStatus=9000"},
+        {"http://[::1]:80/", std::nullopt, "::1", 80, "/", std::nullopt},
+        {"http://%41%3a/", std::nullopt, "A%3A", -1, "/", std::nullopt},
+        {"file:///a/b%20c?x", std::nullopt, "", -1, "/a/b%20c", "x"},
+        {"about:blank", std::nullopt, std::nullopt, -1, "blank", std::nullopt},
+        {"wx1:pay/?ret=0", std::nullopt, std::nullopt, -1, "pay/", "ret=0"},
+        // Parts that cannot be told apart: none at all.
+        {"http://a:99999/x?y", std::nullopt, std::nullopt, -1, "", std::nullopt},
+        {"http://a:1:2/x?y", std::nullopt, std::nullopt, -1, "", std::nullopt},
+        {"http://[::1/x?y", std::nullopt, std::nullopt, -1, "", std::nullopt},
+        {"http://a;b/x?y", std::nullopt, std::nullopt, -1, "", std::nullopt},
+        {"relative/x?y", std::nullopt, std::nullopt, -1, "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto url = Url::fromString(c.text);
+        ASSERT_TRUE(url) << c.text;
+        EXPECT_EQ(url->userInfo(), c.userInfo) << c.text;
+        EXPECT_EQ(url->host(), c.host) << c.text;
+        EXPECT_EQ(url->port(), c.port) << c.text;
+        EXPECT_EQ(url->path(), c.path) << c.text;
+        EXPECT_EQ(url->query(), c.query) << c.text;
+    }
 }
 
 TEST(Url, FileUrlRoundTripsAPathWithSpacesAndChinese) {
@@ -70,6 +106,7 @@ TEST(Url, FilePathDropsHostQueryAndFragment) {
     EXPECT_EQ(Url::fromString("file://localhost/a/b%20c?x=1#top")->filePath(), "/a/b c");
     EXPECT_EQ(Url::fromString("FILE:///a")->filePath(), "/a");
     EXPECT_EQ(Url::fromString("http://a/b")->filePath(), "");
+    EXPECT_EQ(Url::fromString("file:///a/100%/b%zz")->filePath(), "/a/100%/b%zz");
 }
 
 TEST(Url, PercentEncodingKeepsOnlyUnreservedCharacters) {

@@ -116,6 +116,10 @@ TEST(SandboxPayProtocol, UrlsThatAreNoCompletePayRequestAreRefused) {
         "fendaro-sandbox-alipay://pay/?order=x%00y&scheme=FendaroAlipay",
         "FendaroAlipay://pay/?order=x&scheme=FendaroAlipay",
         "fendaro-sandbox-alipay:pay?order=x&scheme=FendaroAlipay",
+        "fendaro-sandbox-alipay://pay:80/?order=x&scheme=FendaroAlipay",
+        "fendaro-sandbox-alipay://user@pay/?order=x&scheme=FendaroAlipay",
+        "fendaro-sandbox-alipay://pay/?order=x&scheme=FendaroAlipay&flag",  // a field without "="
+        "fendaro-sandbox-alipay://pay/?order=%FF&scheme=FendaroAlipay",     // no UTF-8
     };
     for (const auto& url : refused) {
         EXPECT_FALSE(parseWeChatPayUrl(url)) << url;
@@ -124,6 +128,42 @@ TEST(SandboxPayProtocol, UrlsThatAreNoCompletePayRequestAreRefused) {
     }
     // Scheme names ignore letter case.
     EXPECT_TRUE(parseAlipayPayUrl("Fendaro-Sandbox-Alipay://pay?order=x&scheme=FendaroAlipay"));
+}
+
+TEST(ReturnUrls, TheWeChatClientReadsItsOwnPayReturnsOnly) {
+    const std::string app = kAppId;
+    const std::pair<std::string, std::optional<int>> cases[] = {
+        {app + "://pay/?ret=-2", -2},
+        {app + "://pay?ret=0", 0},
+        {"WX0123456789ABCDEF://pay/?ret=0", 0},
+        {app + "://pay/?ret=1&ret=0", 1},
+        {app + "://pay/?x=%zz&ret=0", 0},
+        {app + "://pay/?ret=abc", -1},
+        {app + "://pay/", -1},
+        {app + "://pay:80/?ret=0", std::nullopt},
+        {app + "://evil@pay/?ret=0", std::nullopt},
+        {app + "://PAY/?ret=0", std::nullopt},
+        {app + ":pay/?ret=0", std::nullopt},
+        {"wxother://pay/?ret=0", std::nullopt},
+    };
+    for (const auto& [url, code] : cases) EXPECT_EQ(wechatCodeOf(url), code) << url;
+}
+
+TEST(ReturnUrls, TheAlipayClientReadsSafepayReturnsOnly) {
+    const std::pair<std::string, json> cases[] = {
+        {"FendaroAlipay://safepay/?resultStatus=9000&result=a%26b&memo=%E4%B8%AD&other=1",
+         {{"resultStatus", "9000"}, {"result", "a&b"}, {"memo", "中"}}},
+        {"FendaroAlipay://safepay?resultStatus=6001&resultStatus=4000", {{"resultStatus", "4000"}}},
+        {"FendaroAlipay://safepay/?resultStatus=9000&memo=%zz", {{"resultStatus", "9000"}}},
+        {"FendaroAlipay://safepay/?resultStatus=9000&memo", {{"resultStatus", "9000"}, {"memo", ""}}},
+        {"FendaroAlipay://safepay/", json::object()},
+        {"FendaroAlipay://safepay:1/?resultStatus=9000", json()},
+        {"FendaroAlipay://x@safepay/?resultStatus=9000", json()},
+        {"FendaroAlipay://safepay/x?resultStatus=9000", json()},
+        {"FendaroAlipay://pay/?resultStatus=9000", json()},
+        {"FendaroAlipay:safepay?resultStatus=9000", json()},
+    };
+    for (const auto& [url, result] : cases) EXPECT_EQ(alipayResultOf(url), result) << url;
 }
 
 TEST(SandboxPay, WeChatOutcomesReturnTheirCodesWhenThePluginSignedWithTheMerchantKey) {
