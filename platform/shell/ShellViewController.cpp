@@ -31,7 +31,14 @@ std::string jsonQuoted(const std::string& text) {
     return json(text).dump(-1, ' ', true, json::error_handler_t::replace);
 }
 
-bool isFullAddress(const std::string& page) { return page.find("://") != std::string::npos; }
+// "http://x/y" is an address; "a/b.html?next=http://x/" is a page of the package.
+bool isFullAddress(const std::string& page) {
+    auto url = platform::Url::fromString(page);
+    // Text that makes no URL is still taken for an address when it looks like
+    // one, so that it is reported as an invalid address.
+    if (!url) return page.find("://") != std::string::npos;
+    return !url->scheme().empty() && page.compare(url->scheme().size(), 3, "://") == 0;
+}
 
 // "a/b.html?x#y" -> {"a/b.html", "?x#y"}
 std::pair<std::string, std::string> splitPathAndRest(const std::string& page) {

@@ -71,6 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                     StartPageCase{"CachedIndexForAnyPage", true, "sub/page.html", "cache"},
                     StartPageCase{"QueryAndFragmentKept", true, "index.html?from=app#top", "cache?from=app#top"},
                     StartPageCase{"FragmentOnly", true, "index.html#top", "cache#top"},
+                    StartPageCase{"QueryHoldingAnAddress", true, "index.html?next=http://shop.example/",
+                                  "cache?next=http://shop.example/"},
                     StartPageCase{"PackagedIndexWithoutCache", false, "index.html", "package:index.html"},
                     StartPageCase{"FullAddressWithCache", true, "http://127.0.0.1:8090/shop?x=1#y",
                                   "http://127.0.0.1:8090/shop?x=1#y"},
