@@ -12,9 +12,15 @@ constexpr const char* kBridgeHandlerName = "fendaro";
 constexpr const char* kBlurFocusedElement =
     "(function () { var e = document.activeElement; if (e && e !== document.body && e.blur) e.blur(); })();";
 
-// Page addresses may carry tokens in their query; the log gets only the rest.
-std::string withoutQuery(std::string_view url) {
-    return std::string(url.substr(0, url.find_first_of("?#")));
+// Page addresses may carry tokens in their query and a password in their user
+// information; the log gets only the rest.
+std::string forLog(const std::string& url) {
+    g_autoptr(GUri) parsed =
+        g_uri_parse(url.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_PARSE_RELAXED), nullptr);
+    if (!parsed) return "an address that cannot be read";
+    g_autofree char* shown = g_uri_to_string_partial(
+        parsed, static_cast<GUriHideFlags>(G_URI_HIDE_USERINFO | G_URI_HIDE_QUERY | G_URI_HIDE_FRAGMENT));
+    return shown;
 }
 
 // A stale request cancelled by a newer load, or a response handed to a download,
@@ -193,7 +199,7 @@ bool WebKitWebViewEngine::decideNavigation(WebKitNavigationPolicyDecision* decis
     if (nativeHtmlBase_ && uri == *nativeHtmlBase_) return true;
     std::optional<platform::Url> url = platform::Url::fromBrowserString(uri);
     if (url && allowsNavigation(*url)) return true;
-    platform::log("Refused to load " + withoutQuery(uri));
+    platform::log("Refused to load " + forLog(uri));
     return false;
 }
 
@@ -203,7 +209,7 @@ void WebKitWebViewEngine::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, g
     if (event == WEBKIT_LOAD_COMMITTED) engine->documentCommitted();
     if (event != WEBKIT_LOAD_FINISHED || engine->loadFailed_) return;
     if (std::optional<platform::Url> page = engine->url())
-        platform::log("Page loaded: " + withoutQuery(page->absoluteString()));
+        platform::log("Page loaded: " + forLog(page->absoluteString()));
     if (engine->delegate()) engine->delegate()->engineDidFinishLoad();
 }
 
@@ -213,7 +219,7 @@ gboolean WebKitWebViewEngine::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gcha
     auto* engine = static_cast<WebKitWebViewEngine*>(self);
     engine->loadFailed_ = true;
     engine->removeDocumentScript();
-    platform::log("Failed to load " + withoutQuery(uri ? uri : "") + ": " + error->message);
+    platform::log("Failed to load " + forLog(uri ? uri : "") + ": " + error->message);
     if (engine->delegate()) engine->delegate()->engineDidFailLoad(error->message);
     return TRUE;
 }

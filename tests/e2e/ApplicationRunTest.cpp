@@ -317,7 +317,7 @@ TEST_F(ApplicationRunTest, OnlyTheAllowedOriginGetsTheBridgeWhateverItsAddressLo
         "http://" + elsewhereAuthority + "/page?@" + shopAuthority + "/",
         "HTTP://" + elsewhereAuthority + "/page",
     };
-    allowed = "http://user@" + shopAuthority + "/page";
+    allowed = "http://user:secret-word@" + shopAuthority + "/page";
 
     std::string package = work_ / "package";
     fs::copy(FENDARO_PACKAGE, package, fs::copy_options::recursive);
@@ -340,6 +340,8 @@ TEST_F(ApplicationRunTest, OnlyTheAllowedOriginGetsTheBridgeWhateverItsAddressLo
     ASSERT_EQ(seen.size(), hostile.size()) << app.log();
     for (const auto& page : seen) EXPECT_EQ(page["bridge"], "undefined") << page.dump();
     EXPECT_EQ(app.terminate(), 0) << app.log();
+    EXPECT_THAT(app.log(), testing::HasSubstr("Page loaded: http://" + shopAuthority + "/page"));
+    EXPECT_THAT(app.log(), testing::Not(testing::HasSubstr("secret-word")));
 }
 
 }  // namespace
