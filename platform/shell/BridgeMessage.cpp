@@ -1,5 +1,7 @@
 #include "platform/shell/BridgeMessage.h"
 
+#include "platform/shell/BridgeJson.h"
+
 #include <nlohmann/json.hpp>
 
 #include <utility>
@@ -60,7 +62,7 @@ bool nestsDeeperThan(std::string_view text, std::size_t limit) {
 BridgeMessage parseBridgeMessage(std::string_view text) {
     if (text.size() > kMaxMessageBytes) return Refusal{"larger than 16 MiB"};
     if (nestsDeeperThan(text, kMaxNestingDepth)) return Refusal{"nested deeper than 512 levels"};
-    json message = json::parse(text, nullptr, false);
+    json message = readJson(text, kMaxNestingDepth);
     if (message.is_object()) return editingNotice(message);
     if (message.is_array()) return pageCall(message);
     return Refusal{"not a [callbackId, service, action, args] list"};
