@@ -1,6 +1,7 @@
 #include "platform/shell/BridgeJson.h"
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace shell_bridge {
@@ -31,13 +32,27 @@ std::size_t multiByteLength(const char* at, const char* end) {
     return 0;
 }
 
+// Whether eight bytes at `at` are all plain, tested at once: no byte with its
+// high bit set, below 0x20, a quote or a backslash.
+bool areEightPlainBytes(const char* at) {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highBits = 0x8080808080808080;
+    std::uint64_t bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    auto anyZero = [](std::uint64_t v) { return (v - ones) & ~v & highBits; };
+    std::uint64_t below0x20 = (bytes - ones * 0x20) & ~bytes & highBits;
+    return ((bytes & highBits) | below0x20 | anyZero(bytes ^ (ones * '"')) | anyZero(bytes ^ (ones * '\\'))) == 0;
+}
+
 // Past plain bytes and well-formed UTF-8 sequences: where the text needs a
 // closer look (a quote, a backslash, a control character, a byte that is no
 // UTF-8, or the end).
 const char* endOfUnescapedRun(const char* at, const char* end) {
     while (at != end) {
         auto c = static_cast<unsigned char>(*at);
-        if (isPlainTextByte(c)) {
+        if (end - at >= 8 && areEightPlainBytes(at)) {
+            at += 8;
+        } else if (isPlainTextByte(c)) {
             ++at;
         } else if (std::size_t length = c >= 0x80 ? multiByteLength(at, end) : 0) {
             at += length;

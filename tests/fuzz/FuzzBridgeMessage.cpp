@@ -15,6 +15,37 @@ namespace {
 
 using nlohmann::json;
 
+// The plain state machine that nestsDeeperThan must agree with.
+bool nestsDeeperByteByByte(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+void measuresNestingAsByteByByte(std::string_view text) {
+    for (std::size_t limit : {std::size_t{2}, shell_bridge::kMaxNestingDepth}) {
+        if (shell_bridge::nestsDeeperThan(text, limit) != nestsDeeperByteByByte(text, limit)) std::abort();
+    }
+}
+
 void readsAsNlohmann(std::string_view text) {
     if (shell_bridge::nestsDeeperThan(text, shell_bridge::kMaxNestingDepth)) return;
     json ours = shell_bridge::readJson(text, shell_bridge::kMaxNestingDepth);
@@ -37,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto* command = std::get_if<PluginCommand>(&message)) {
         if (!command->arguments.is_array()) std::abort();
     }
+    measuresNestingAsByteByByte(text);
     readsAsNlohmann(text);
     writesAsNlohmann(text);
     return 0;
