@@ -1,5 +1,6 @@
 #include "platform/shell/BridgeJson.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -32,27 +33,35 @@ std::size_t multiByteLength(const char* at, const char* end) {
     return 0;
 }
 
-// Whether eight bytes at `at` are all plain, tested at once: no byte with its
-// high bit set, below 0x20, a quote or a backslash.
-bool areEightPlainBytes(const char* at) {
+// The bytes among the eight at `at` that are not plain (high bit set, below
+// 0x20, a quote or a backslash), each marked by its top bit. Marks above the
+// first true one may be false (borrows carry upwards); the first is exact.
+std::uint64_t notPlainMarks(const char* at) {
+    static_assert(std::endian::native == std::endian::little, "the first byte must be the lowest");
     constexpr std::uint64_t ones = 0x0101010101010101;
     constexpr std::uint64_t highBits = 0x8080808080808080;
     std::uint64_t bytes;
     std::memcpy(&bytes, at, sizeof bytes);
-    auto anyZero = [](std::uint64_t v) { return (v - ones) & ~v & highBits; };
+    auto zeroMarks = [](std::uint64_t v) { return (v - ones) & ~v & highBits; };
     std::uint64_t below0x20 = (bytes - ones * 0x20) & ~bytes & highBits;
-    return ((bytes & highBits) | below0x20 | anyZero(bytes ^ (ones * '"')) | anyZero(bytes ^ (ones * '\\'))) == 0;
+    return (bytes & highBits) | below0x20 | zeroMarks(bytes ^ (ones * '"')) | zeroMarks(bytes ^ (ones * '\\'));
 }
 
 // Past plain bytes and well-formed UTF-8 sequences: where the text needs a
 // closer look (a quote, a backslash, a control character, a byte that is no
-// UTF-8, or the end).
+// UTF-8, or the end). Plain bytes are passed over eight at a time.
 const char* endOfUnescapedRun(const char* at, const char* end) {
     while (at != end) {
+        if (end - at >= 8) {
+            std::uint64_t marks = notPlainMarks(at);
+            if (marks == 0) {
+                at += 8;
+                continue;
+            }
+            at += std::countr_zero(marks) / 8;
+        }
         auto c = static_cast<unsigned char>(*at);
-        if (end - at >= 8 && areEightPlainBytes(at)) {
-            at += 8;
-        } else if (isPlainTextByte(c)) {
+        if (isPlainTextByte(c)) {
             ++at;
         } else if (std::size_t length = c >= 0x80 ? multiByteLength(at, end) : 0) {
             at += length;
