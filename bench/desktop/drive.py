@@ -128,8 +128,8 @@ def print_calls(name, ours, theirs, goal):
     # is less disturbed by the machine's other work than the ratio of medians.
     ratios = [a / b for a, b in zip(ours, theirs)]
     print(f"(a) page-call round trip, one call at a time: {name}")
-    print(f"    fendaro:      {statistics.median(ours):9.0f} calls/s   runs: {', '.join(f'{v:.0f}' for v in ours)}")
-    print(f"    bare WebKit:  {statistics.median(theirs):9.0f} calls/s   runs: {', '.join(f'{v:.0f}' for v in theirs)}")
+    print(f"    fendaro:      {statistics.median(ours):9.1f} calls/s   runs: {', '.join(f'{v:.1f}' for v in ours)}")
+    print(f"    bare WebKit:  {statistics.median(theirs):9.1f} calls/s   runs: {', '.join(f'{v:.1f}' for v in theirs)}")
     print(f"    ratio:        {statistics.median(ratios):9.2f}           "
           f"(median of the rounds' ratios; goal: at least {goal:.2f})")
     print(f"    ratios:       {min(ratios):.2f} to {max(ratios):.2f}   runs: {', '.join(f'{v:.2f}' for v in ratios)}")

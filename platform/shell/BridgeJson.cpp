@@ -33,32 +33,32 @@ std::size_t multiByteLength(const char* at, const char* end) {
     return 0;
 }
 
-// The bytes among the eight at `at` that are not plain (high bit set, below
-// 0x20, a quote or a backslash), each marked by its top bit. Marks above the
-// first true one may be false (borrows carry upwards); the first is exact.
-std::uint64_t notPlainMarks(const char* at) {
-    static_assert(std::endian::native == std::endian::little, "the first byte must be the lowest");
-    constexpr std::uint64_t ones = 0x0101010101010101;
-    constexpr std::uint64_t highBits = 0x8080808080808080;
-    std::uint64_t bytes;
+// Sixteen bytes compared at once (GCC and clang vector types): the position
+// of the first that is not plain (high bit set, below 0x20, a quote or a
+// backslash), or 16 when all are plain.
+std::size_t firstNotPlainOfSixteen(const char* at) {
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    Bytes bytes;
     std::memcpy(&bytes, at, sizeof bytes);
-    auto zeroMarks = [](std::uint64_t v) { return (v - ones) & ~v & highBits; };
-    std::uint64_t below0x20 = (bytes - ones * 0x20) & ~bytes & highBits;
-    return (bytes & highBits) | below0x20 | zeroMarks(bytes ^ (ones * '"')) | zeroMarks(bytes ^ (ones * '\\'));
+    auto notPlain = (bytes < 0x20) | (bytes >= 0x80) | (bytes == '"') | (bytes == '\\');
+    std::uint64_t halves[2];
+    static_assert(sizeof notPlain == sizeof halves);
+    std::memcpy(halves, &notPlain, sizeof halves);
+    static_assert(std::endian::native == std::endian::little, "the first byte must be the lowest");
+    if (halves[0] != 0) return static_cast<std::size_t>(std::countr_zero(halves[0])) / 8;
+    if (halves[1] != 0) return 8 + static_cast<std::size_t>(std::countr_zero(halves[1])) / 8;
+    return 16;
 }
 
 // Past plain bytes and well-formed UTF-8 sequences: where the text needs a
 // closer look (a quote, a backslash, a control character, a byte that is no
-// UTF-8, or the end). Plain bytes are passed over eight at a time.
+// UTF-8, or the end). Plain bytes are passed over sixteen at a time.
 const char* endOfUnescapedRun(const char* at, const char* end) {
     while (at != end) {
-        if (end - at >= 8) {
-            std::uint64_t marks = notPlainMarks(at);
-            if (marks == 0) {
-                at += 8;
-                continue;
-            }
-            at += std::countr_zero(marks) / 8;
+        if (end - at >= 16) {
+            std::size_t plain = firstNotPlainOfSixteen(at);
+            at += plain;
+            if (plain == 16) continue;
         }
         auto c = static_cast<unsigned char>(*at);
         if (isPlainTextByte(c)) {
