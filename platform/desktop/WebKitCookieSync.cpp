@@ -91,7 +91,7 @@ void WebKitCookieSync::writeWebKitCopy(const std::string& path) {
 }
 
 void WebKitCookieSync::whenSettled(std::function<void()> action) {
-    if (!busy_ && !pushWanted_ && !pullWanted_) {
+    if (isSettled()) {
         action();
         return;
     }

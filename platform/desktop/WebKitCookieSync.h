@@ -34,6 +34,8 @@ public:
     // Runs `action` once every change that either side has reported so far has
     // reached the other; at once when nothing is under way.
     void whenSettled(std::function<void()> action);
+    // Whether nothing is under way: whenSettled would run its action at once.
+    bool isSettled() const { return !busy_ && !pushWanted_ && !pullWanted_; }
 
 private:
     using CookieMap = std::map<std::string, platform::Cookie>;

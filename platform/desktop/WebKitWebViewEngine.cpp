@@ -132,10 +132,15 @@ void WebKitWebViewEngine::receiveScriptMessage(JSCValue* value) {
     }
     gchar* text = jsc_value_to_string(value);
     // A page call that follows a cookie the page received goes on once the
-    // native requests it may make carry that cookie.
-    afterCookiesSettle([this, message = std::string(text)] {
-        if (delegate()) delegate()->engineDidReceiveScriptMessage(message);
-    });
+    // native requests it may make carry that cookie. Mostly nothing is under
+    // way: then the message goes on at once, without being copied.
+    if (cookieSync_->isSettled()) {
+        if (delegate()) delegate()->engineDidReceiveScriptMessage(text);
+    } else {
+        afterCookiesSettle([this, message = std::string(text)] {
+            if (delegate()) delegate()->engineDidReceiveScriptMessage(message);
+        });
+    }
     g_free(text);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/shell/BridgeMessage.h"
 
+#include "platform/shell/BridgeJson.h"
+
 #include <nlohmann/json.hpp>
 
 #include <utility>
@@ -31,23 +33,27 @@ BridgeMessage pageCall(json& call) {
     return command;
 }
 
+// The quote that closes the string whose text starts at `from`, or npos. A
+// quote after an odd number of backslashes is part of the text.
+std::size_t closingQuote(std::string_view text, std::size_t from) {
+    for (auto at = text.find('"', from); at != std::string_view::npos; at = text.find('"', at + 1)) {
+        std::size_t backslashes = 0;
+        while (at - backslashes > from && text[at - backslashes - 1] == '\\') ++backslashes;
+        if (backslashes % 2 == 0) return at;
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace
 
+// Strings are skipped whole: a page call's text may be megabytes long.
 bool nestsDeeperThan(std::string_view text, std::size_t limit) {
     std::size_t depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        char c = text[at];
+        if (c == '"') {
+            at = closingQuote(text, at + 1);
+            if (at == std::string_view::npos) return false;
         } else if (c == '[' || c == '{') {
             if (++depth > limit) return true;
         } else if ((c == ']' || c == '}') && depth > 0) {
@@ -60,7 +66,7 @@ bool nestsDeeperThan(std::string_view text, std::size_t limit) {
 BridgeMessage parseBridgeMessage(std::string_view text) {
     if (text.size() > kMaxMessageBytes) return Refusal{"larger than 16 MiB"};
     if (nestsDeeperThan(text, kMaxNestingDepth)) return Refusal{"nested deeper than 512 levels"};
-    json message = json::parse(text, nullptr, false);
+    json message = readJson(text, kMaxNestingDepth);
     if (message.is_object()) return editingNotice(message);
     if (message.is_array()) return pageCall(message);
     return Refusal{"not a [callbackId, service, action, args] list"};

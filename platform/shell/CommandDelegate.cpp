@@ -3,16 +3,13 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/shell/BridgeJson.h"
 #include "platform/shell/CommandQueue.h"
 #include "platform/shell/ShellViewController.h"
 
 #include <filesystem>
 
 namespace {
-
-std::string toJavaScript(const nlohmann::json& value) {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 void evaluateIn(ShellViewController& controller, const std::string& script) {
     if (auto engine = controller.webViewEngine()) engine->evaluateScript(script);
@@ -31,10 +28,18 @@ void CommandDelegate::unbindViewController(const ShellViewController& viewContro
     commandQueue_.reset();
 }
 
+// Built in one text: a result may carry megabytes.
 std::string CommandDelegate::callbackScript(const PluginResult& result, const std::string& callbackId) {
-    return "fendaro.nativeCallback(" + toJavaScript(callbackId) + "," +
-           std::to_string(static_cast<int>(result.status)) + "," + toJavaScript(result.message) + "," +
-           (result.keepCallback ? "true" : "false") + ")";
+    std::string script = "fendaro.nativeCallback(";
+    if (result.message.is_string())
+        script.reserve(64 + callbackId.size() + result.message.get_ref<const std::string&>().size());
+    shell_bridge::appendJsonString(script, callbackId);
+    script += ',';
+    script += std::to_string(static_cast<int>(result.status));
+    script += ',';
+    shell_bridge::appendJson(script, result.message);
+    script += result.keepCallback ? ",true)" : ",false)";
+    return script;
 }
 
 void CommandDelegate::sendResult(const PluginResult& result, const std::optional<std::string>& callbackId) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <regex>
@@ -139,6 +140,44 @@ TEST_F(ApplicationRunTest, PageCallRoundTripsThroughTheBridgeAndAForeignPageCann
     ASSERT_EQ(entries.size(), 1u) << app.log();
     EXPECT_EQ(entries[0]["page"], platform::Url::fileUrl(cacheIndexPath()).absoluteString());
     EXPECT_EQ(entries[0]["answer"], sent);
+    EXPECT_EQ(app.terminate(), 0) << app.log();
+}
+
+// Megabytes go through the bridge and come back as they were sent: quotes,
+// backslashes, control characters and NUL, line and paragraph separators,
+// characters of every UTF-8 length, as a text and inside an object.
+TEST_F(ApplicationRunTest, BigArgumentsComeBackExactly) {
+    std::string package = work_ / "package";
+    fs::copy(FENDARO_PACKAGE, package, fs::copy_options::recursive);
+    json configuration = json::parse(readFile(fs::path(package) / "config.json"));
+    configuration["plugins"]["Echo"] = {{"class", EchoPlugin::kClassName}};
+    writeFile(fs::path(package) / "config.json", configuration.dump(2));
+    writeFile(fs::path(package) / "www" / "index.html",
+              "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><script>"
+              "var piece = 'plain text \"quoted\" back\\\\slash \\u0000 \\n\\t\\u0001 \\u2028\\u2029 '"
+              "  + '\\u00e9 \\u4e2d\\u6587 \\ud83d\\ude00 <\\/script> ';"
+              "var big = piece.repeat(Math.ceil(1048576 / piece.length));"
+              "var nested = {list: [big, 1, null], text: piece.repeat(1000)};"
+              "function report(entry) { fendaro.exec('Echo', 'report', [entry]); }"
+              "fendaro.exec('Echo', 'echo', [big], function (answer) {"
+              "  fendaro.exec('Echo', 'echo', [nested], function (object) {"
+              "    report({length: big.length, text: answer === big,"
+              "            object: JSON.stringify(object) === JSON.stringify(nested)});"
+              "  }, function () { report({error: 'object'}); });"
+              "}, function () { report({error: 'text'}); });"
+              "</script></body></html>");
+
+    ChildProcess app({ECHO_HOST_PROGRAM, "--bundle", package}, environment(), work_ / "app.log");
+
+    // The report is one flushed line; the deadline only keeps a hung run from waiting forever.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (readFile(reportPath_).find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::vector<json> entries = reports();
+    ASSERT_EQ(entries.size(), 1u) << app.log();
+    EXPECT_GE(entries[0].value("length", 0), 1048576) << entries[0].dump();
+    EXPECT_EQ(entries[0].value("text", false), true) << entries[0].dump();
+    EXPECT_EQ(entries[0].value("object", false), true) << entries[0].dump();
     EXPECT_EQ(app.terminate(), 0) << app.log();
 }
 

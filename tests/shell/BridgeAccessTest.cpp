@@ -166,6 +166,9 @@ TEST_F(BridgeAccessTest, DeepAndLargeMessagesAreRefusedWithOneLine) {
         {"513 levels", nested(513), false},
         {"a million levels", nested(1000000), false},
         {"brackets in a text do not count", R"(["t","Probe","run",[")" + std::string(5000, '[') + R"("]])", true},
+        {"nor after an escaped quote", R"(["q","Probe","run",["\")" + std::string(5000, '[') + R"(\\"]])", true},
+        {"a text ending in a backslash closes",
+         R"(["b","Probe","run",["\\",)" + std::string(600, '[') + std::string(600, ']') + "]]", false},
         {"larger than the limit", R"(["l","Probe","run",[]])" + padding, false},
     };
     for (const auto& c : cases) {
