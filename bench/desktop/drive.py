@@ -13,13 +13,15 @@ import json
 import os
 import pathlib
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from processes import end  # noqa: E402  (the shared module lies one folder up)
 
 LOADED = "Page loaded: "
 
@@ -29,16 +31,6 @@ def environment(home, report=None):
     if report:
         env["FENDARO_E2E_REPORT"] = str(report)
     return env
-
-
-def end(process):
-    if process.poll() is None:
-        process.send_signal(signal.SIGTERM)
-        try:
-            process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
 
 
 def launch_until_loaded(command, env, timeout=60):

@@ -14,13 +14,15 @@ import json
 import os
 import pathlib
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from processes import end  # noqa: E402  (the shared module lies one folder up)
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -43,16 +45,6 @@ def package_with_page(package, page, archive_url, work):
     (copy / "config.json").write_text(json.dumps(config, indent=2))
     (copy / "www" / "index.html").write_text(page.read_text().replace("@ARCHIVE@", archive_url))
     return copy
-
-
-def end(process):
-    if process.poll() is None:
-        process.send_signal(signal.SIGTERM)
-        try:
-            process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
 
 
 def one_round(echo_host, package, work, index, timeout=300):
