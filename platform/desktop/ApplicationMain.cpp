@@ -21,6 +21,7 @@
 #include <gtk/gtk.h>
 
 #include <csignal>
+#include <malloc.h>
 #include <iostream>
 #include <vector>
 
@@ -107,6 +108,15 @@ gboolean quitOnSignal(gpointer application) {
     return G_SOURCE_CONTINUE;
 }
 
+// A page call may carry a text of megabytes, which the bridge holds in a few
+// strings at once. With glibc's defaults the freed top of the heap goes back
+// to the system past a few megabytes, so every such call faults its pages in
+// again; keeping up to 64 MiB of freed heap lets the next call reuse them.
+void keepFreedHeapForReuse() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 void useWebKitEngines() {
     ShellViewController::setEngineFactory([](ui::Rect) { return std::make_shared<desktop::WebKitWebViewEngine>(); });
 }
@@ -129,6 +139,7 @@ int runApplication(int argc, char** argv, std::shared_ptr<ShellAppDelegate> dele
         return 2;
     }
     platform::Bundle::setMainPath(parsed.options->bundle);
+    keepFreedHeapForReuse();
     useWebKitEngines();
     desktop::installDesktopPaymentClients();
 
