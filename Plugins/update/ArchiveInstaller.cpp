@@ -268,6 +268,10 @@ public:
     }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
+    Fd& operator=(Fd&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
     int get() const { return fd_; }
     int release() { return std::exchange(fd_, -1); }
 
@@ -380,18 +384,26 @@ private:
     FirstFailure failure_;
 };
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
+// Writes all of the bytes, however many calls it takes; false with errno set.
+bool writeAll(int fd, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        ssize_t written = ::write(fd, bytes, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
 
-// Inflates the entry into `out` (or only checks it); true when every byte came,
-// every byte was written and the checksum matches.
-bool copyEntry(platform::archive::ZipReader& zip, const Entry& entry, std::FILE* out, std::vector<char>& buffer,
+// Inflates the entry into `out` (or, when it is -1, only checks it); true when
+// every byte came, every byte was written and the checksum matches.
+bool copyEntry(platform::archive::ZipReader& zip, const Entry& entry, int out, std::vector<char>& buffer,
                std::string* cause) {
     using Outcome = platform::archive::ZipInflation::Outcome;
     int writeError = 0;
     auto inflation = zip.inflate(entry.position, buffer, [&](const char* bytes, std::size_t count) {
-        if (!out || std::fwrite(bytes, 1, count, out) == count) return true;
+        if (out < 0 || writeAll(out, bytes, count)) return true;
         writeError = errno;
         return false;
     });
@@ -413,15 +425,15 @@ bool copyEntry(platform::archive::ZipReader& zip, const Entry& entry, std::FILE*
 
 bool extractEntry(platform::archive::ZipReader& zip, const Entry& entry, const fs::path& folder,
                   std::vector<char>& buffer, std::string* cause) {
-    std::unique_ptr<std::FILE, FileCloser> out;
+    Fd out(-1);
     if (entry.write) {
-        // "x": the name was unlinked before, so this makes a new file and never
-        // follows a link that something else put there.
-        out.reset(std::fopen((folder / entry.relativePath).c_str(), "wbx"));
-        if (!out) return fail(cause, entryText(entry.name) + ": cannot create the file: " + systemError(errno));
+        // O_EXCL: the name was unlinked before, so this makes a new file and
+        // never follows a link that something else put there.
+        out = Fd(::open((folder / entry.relativePath).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (out.get() < 0) return fail(cause, entryText(entry.name) + ": cannot create the file: " + systemError(errno));
     }
     if (!copyEntry(zip, entry, out.get(), buffer, cause)) return false;
-    return !out || std::fclose(out.release()) == 0 ||
+    return out.get() < 0 || ::close(out.release()) == 0 ||
            fail(cause, entryText(entry.name) + ": cannot write: " + systemError(errno));
 }
 
@@ -435,8 +447,8 @@ void onThreads(unsigned count, const std::function<void()>& work) {
 
 // Each thread reads through a handle of its own; the biggest entries go first
 // so that the threads finish together.
-bool writeEntries(const std::string& archivePath, const std::vector<Entry>& entries, const fs::path& folder,
-                  unsigned threads, std::string* cause) {
+bool writeEntries(const platform::archive::ZipReader& archive, const std::vector<Entry>& entries,
+                  const fs::path& folder, unsigned threads, std::string* cause) {
     std::vector<const Entry*> files;
     for (const auto& entry : entries)
         if (!entry.folder) files.push_back(&entry);
@@ -444,7 +456,7 @@ bool writeEntries(const std::string& archivePath, const std::vector<Entry>& entr
     std::atomic<std::size_t> next{0};
     FirstFailure failure;
     auto work = [&] {
-        auto zip = platform::archive::ZipReader::open(archivePath);
+        auto zip = archive.another();
         if (!zip) return failure.set("the archive cannot be opened again");
         std::vector<char> buffer(kReadBufferBytes);
         std::string entryCause;
@@ -463,28 +475,41 @@ void ignoreFileSizeSignal() {
     std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
 }
 
-std::optional<std::vector<Entry>> readArchive(const std::string& archivePath, const ArchiveLimits& limits,
-                                              std::string* cause) {
-    auto zip = platform::archive::ZipReader::open(archivePath);
-    if (!zip) return refuse(cause, "not a zip archive");
-    return readEntries(*zip, limits, cause);
+// An archive read and checked, ready to unpack.
+struct CheckedArchive {
+    std::unique_ptr<platform::archive::ZipReader> zip;
+    std::vector<Entry> entries;
+    PathNode names;  // points into `entries`
+};
+
+std::unique_ptr<CheckedArchive> readArchive(const std::string& archivePath, const ArchiveLimits& limits,
+                                            std::string* cause) {
+    auto archive = std::make_unique<CheckedArchive>();
+    archive->zip = platform::archive::ZipReader::open(archivePath);
+    if (!archive->zip) {
+        fail(cause, "not a zip archive");
+        return nullptr;
+    }
+    auto entries = readEntries(*archive->zip, limits, cause);
+    if (!entries) return nullptr;
+    archive->entries = std::move(*entries);
+    if (!buildNameTree(archive->entries, archive->names, cause)) return nullptr;
+    ignoreFileSizeSignal();
+    return archive;
 }
 
 unsigned folderWorkThreads(unsigned threads) { return std::max(threads, kMinFolderWorkThreads); }
 
 bool stageUpdate(const std::string& archivePath, const fs::path& live, bool liveExists, const fs::path& staging,
                  unsigned threads, const ArchiveLimits& limits, std::string* cause) {
-    auto entries = readArchive(archivePath, limits, cause);
-    if (!entries) return false;
-    PathNode names;
-    if (!buildNameTree(*entries, names, cause)) return false;
+    auto archive = readArchive(archivePath, limits, cause);
+    if (!archive) return false;
     std::error_code error;
     fs::create_directories(staging, error);
     if (error) return fail(cause, "cannot make " + staging.string() + ": " + error.message());
-    ignoreFileSizeSignal();
-    return roomFor(*entries, staging, limits, cause) &&
-           Stager(live, staging).run(names, liveExists, folderWorkThreads(threads), cause) &&
-           writeEntries(archivePath, *entries, staging, threads, cause);
+    return roomFor(archive->entries, staging, limits, cause) &&
+           Stager(live, staging).run(archive->names, liveExists, folderWorkThreads(threads), cause) &&
+           writeEntries(*archive->zip, archive->entries, staging, threads, cause);
 }
 
 // Removes the folder with everything in it: its folders are read and their
@@ -528,13 +553,10 @@ unsigned defaultExtractionThreads() { return std::max(1u, std::thread::hardware_
 
 bool extractArchive(const std::string& archivePath, const std::string& folder, unsigned threads,
                     const ArchiveLimits& limits, std::string* cause) {
-    auto entries = readArchive(archivePath, limits, cause);
-    if (!entries) return false;
-    PathNode names;
-    if (!buildNameTree(*entries, names, cause)) return false;
-    ignoreFileSizeSignal();
-    return roomFor(*entries, folder, limits, cause) && prepareInPlace(folder, names, cause) &&
-           writeEntries(archivePath, *entries, folder, threads, cause);
+    auto archive = readArchive(archivePath, limits, cause);
+    return archive && roomFor(archive->entries, folder, limits, cause) &&
+           prepareInPlace(folder, archive->names, cause) &&
+           writeEntries(*archive->zip, archive->entries, folder, threads, cause);
 }
 
 std::string stagingFolderFor(const std::string& liveFolder) {
@@ -543,8 +565,8 @@ std::string stagingFolderFor(const std::string& liveFolder) {
     return live.string() + ".staging";
 }
 
-bool installArchive(const std::string& archivePath, const std::string& liveFolder, unsigned threads,
-                    const ArchiveLimits& limits, std::string* cause) {
+bool installArchiveKeepingOld(const std::string& archivePath, const std::string& liveFolder, unsigned threads,
+                              const ArchiveLimits& limits, std::string* cause) {
     fs::path staging = stagingFolderFor(liveFolder);
     if (!removeTree(staging, threads)) return fail(cause, "cannot remove the leftover " + staging.string());
     std::error_code error;
@@ -552,7 +574,18 @@ bool installArchive(const std::string& archivePath, const std::string& liveFolde
     bool installed = stageUpdate(archivePath, liveFolder, liveExists, staging, threads, limits, cause) &&
                      (liveExists ? platform::files::exchangePaths(liveFolder, staging, cause)
                                  : platform::files::moveNoReplace(staging, liveFolder, cause));
-    removeTree(staging, threads);
+    if (!installed) removeTree(staging, threads);
+    return installed;
+}
+
+void removeOldContent(const std::string& liveFolder, unsigned threads) {
+    removeTree(stagingFolderFor(liveFolder), threads);
+}
+
+bool installArchive(const std::string& archivePath, const std::string& liveFolder, unsigned threads,
+                    const ArchiveLimits& limits, std::string* cause) {
+    bool installed = installArchiveKeepingOld(archivePath, liveFolder, threads, limits, cause);
+    removeOldContent(liveFolder, threads);
     return installed;
 }
 

@@ -49,4 +49,14 @@ bool installArchive(const std::string& archivePath, const std::string& liveFolde
                     unsigned threads = defaultExtractionThreads(), const ArchiveLimits& limits = {},
                     std::string* cause = nullptr);
 
+// Installs as installArchive does, but leaves the old content in the staging
+// folder, so that the install can be reported before the old tree is removed
+// (with removeOldContent; the next install, or the next launch, removes it too).
+bool installArchiveKeepingOld(const std::string& archivePath, const std::string& liveFolder,
+                              unsigned threads = defaultExtractionThreads(), const ArchiveLimits& limits = {},
+                              std::string* cause = nullptr);
+
+// Removes what an install left in the staging folder of `liveFolder`.
+void removeOldContent(const std::string& liveFolder, unsigned threads = defaultExtractionThreads());
+
 }  // namespace update

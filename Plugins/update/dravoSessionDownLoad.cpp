@@ -107,12 +107,14 @@ void dravoSessionDownLoad::URLSessionDownloadTaskDidFinishDownloadingToURL(platf
     std::string cache = platform::joinPath(dravoFile::dirCache(), "/www");
     update::InstallQueue::shared().post([archive = *archive, cache, weakSelf = weak_from_this()] {
         std::string cause;
-        bool installed = update::installArchive(archive, cache, update::defaultExtractionThreads(), {}, &cause);
+        bool installed = update::installArchiveKeepingOld(archive, cache, update::defaultExtractionThreads(), {}, &cause);
         std::error_code ignored;
         std::filesystem::remove(archive, ignored);
         platform::mainqueue::post([weakSelf, installed, cause] {
             if (auto self = weakSelf.lock()) self->installFinished(installed, cause);
         });
+        // The page hears of the update without waiting for the old tree to go.
+        update::removeOldContent(cache);
     });
 }
 

@@ -1,5 +1,6 @@
 // Installing an update archive over an existing WebContentCache (staging and
-// the exchange included), against Info-ZIP unzip of the same archive into the
+// the exchange included: what the page waits for), and then the removal of the
+// old tree that follows the report, against Info-ZIP unzip of the same archive into the
 // same kind of folder, against cp -r of the unpacked tree and, when
 // FLOOR_EXTRACT names it, against a bare multi-threaded extractor without
 // staging (floor-extract -t <cores> -u) over the same folder. The rounds
@@ -31,7 +32,12 @@ unsigned usableCores() {
     return static_cast<unsigned>(CPU_COUNT(&set));
 }
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const fs::path& path) {
+    std::string text = "'";
+    text += path.string();
+    text += '\'';
+    return text;
+}
 
 bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
@@ -63,7 +69,8 @@ void printRatio(const char* title, const std::vector<double>& top, const std::ve
     std::vector<double> ratios;
     for (std::size_t i = 0; i < top.size(); ++i) ratios.push_back(top[i] / bottom[i]);
     auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
-    std::printf("  %-18s = %.2f [%.2f, %.2f] (%s)\n", title, median(ratios), *lowest, *highest, goal);
+    std::printf("  %-18s = %.2f [%.2f, %.2f]%s%s%s\n", title, median(ratios), *lowest, *highest, *goal ? " (" : "",
+                goal, *goal ? ")" : "");
 }
 
 }  // namespace
@@ -79,7 +86,7 @@ int main(int argc, char** argv) {
     const unsigned cores = usableCores();
 
     std::vector<std::pair<std::string, std::function<bool()>>> methods = {
-        {"install", [&] { return update::installArchive(archive, cache, cores); }},
+        {"install", [&] { return update::installArchiveKeepingOld(archive, cache, cores); }},
         {"unzip -o", [&] { return run("unzip -o -q " + quoted(archive) + " -d " + quoted(cache)); }},
         {"cp -r", [&] { return run("cp -r " + quoted(tree) + "/. " + quoted(cache)); }},
     };
@@ -89,11 +96,17 @@ int main(int argc, char** argv) {
                                return run(quoted(floor) + " -t " + std::to_string(cores) + " -u " + quoted(archive) +
                                           " " + quoted(cache));
                            }});
+    const std::string kRemoval = "+ removal";
+    auto removeOldTree = [&] {
+        update::removeOldContent(cache, cores);
+        return true;
+    };
     std::map<std::string, std::vector<double>> times;
     for (int round = 0; round < rounds; ++round) {
         for (const auto& [name, measure] : methods) {
             resetCache(tree, cache);
             times[name].push_back(secondsOf(measure));
+            if (name == "install") times[kRemoval].push_back(secondsOf(removeOldTree));
         }
     }
     fs::remove_all(work / "Caches");
@@ -101,8 +114,16 @@ int main(int argc, char** argv) {
     std::printf("cores %u, rounds %d (medians; ratios: median of the rounds' ratios, [lowest, highest])\n", cores,
                 rounds);
     for (const auto& [name, measure] : methods) std::printf("  %-9s %7.3f s\n", name.c_str(), median(times[name]));
+    std::printf("  %-9s %7.3f s (after the install is reported)\n", kRemoval.c_str(), median(times[kRemoval]));
+    std::vector<double> whole;
+    for (int round = 0; round < rounds; ++round) whole.push_back(times["install"][round] + times[kRemoval][round]);
     printRatio("unzip -o / install", times["unzip -o"], times["install"], "goal >= 2.5 on 2 cores");
+    printRatio("  with the removal", times["unzip -o"], whole, "");
     printRatio("install / cp -r", times["install"], times["cp -r"], "goal <= 0.9 on 8 cores");
-    if (times.count("floor")) printRatio("install / floor", times["install"], times["floor"], "goal <= 1.2 on 8 cores");
+    printRatio("  with the removal", whole, times["cp -r"], "");
+    if (times.count("floor")) {
+        printRatio("install / floor", times["install"], times["floor"], "goal <= 1.2 on 8 cores");
+        printRatio("  with the removal", whole, times["floor"], "");
+    }
     return 0;
 }

@@ -1,8 +1,13 @@
 #include "platform/archive/ZipReader.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unzip.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform::archive {
 
@@ -20,10 +25,109 @@ unz64_file_pos toMinizip(const ZipEntryPosition& position) {
 
 }  // namespace
 
+struct ZipReader::MappedFile {
+    const char* bytes = nullptr;
+    std::uint64_t size = 0;
+
+    MappedFile() = default;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile() {
+        if (size) ::munmap(const_cast<char*>(bytes), size);
+    }
+};
+
+namespace {
+
+using MappedFile = ZipReader::MappedFile;
+
+// Where one reader stands in the mapped archive; minizip reads through it as
+// through a file of its own.
+struct Cursor {
+    const MappedFile* file;
+    std::uint64_t position = 0;
+};
+
+voidpf ZCALLBACK openCursor(voidpf opaque, const void*, int mode) {
+    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
+    return new Cursor{static_cast<const MappedFile*>(opaque)};
+}
+
+uLong ZCALLBACK readCursor(voidpf, voidpf stream, void* buffer, uLong size) {
+    auto* cursor = static_cast<Cursor*>(stream);
+    std::uint64_t available = cursor->position < cursor->file->size ? cursor->file->size - cursor->position : 0;
+    auto count = static_cast<uLong>(std::min<std::uint64_t>(size, available));
+    if (count) std::memcpy(buffer, cursor->file->bytes + cursor->position, count);
+    cursor->position += count;
+    return count;
+}
+
+uLong ZCALLBACK writeCursor(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T ZCALLBACK tellCursor(voidpf, voidpf stream) { return static_cast<Cursor*>(stream)->position; }
+
+// As fseek: a place past the end is allowed, and reading there gives nothing.
+long ZCALLBACK seekCursor(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    auto* cursor = static_cast<Cursor*>(stream);
+    std::uint64_t base = 0;
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET: break;
+    case ZLIB_FILEFUNC_SEEK_CUR: base = cursor->position; break;
+    case ZLIB_FILEFUNC_SEEK_END: base = cursor->file->size; break;
+    default: return -1;
+    }
+    if (offset > UINT64_MAX - base) return -1;
+    cursor->position = base + offset;
+    return 0;
+}
+
+int ZCALLBACK closeCursor(voidpf, voidpf stream) {
+    delete static_cast<Cursor*>(stream);
+    return 0;
+}
+
+int ZCALLBACK cursorError(voidpf, voidpf) { return 0; }
+
+std::shared_ptr<const MappedFile> mapFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    auto file = std::make_shared<MappedFile>();
+    bool mapped = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (mapped && info.st_size > 0) {
+        void* bytes = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        mapped = bytes != MAP_FAILED;
+        if (mapped) {
+            file->bytes = static_cast<const char*>(bytes);
+            file->size = static_cast<std::uint64_t>(info.st_size);
+        }
+    }
+    ::close(fd);
+    return mapped ? file : nullptr;
+}
+
+}  // namespace
+
 std::unique_ptr<ZipReader> ZipReader::open(const std::string& path) {
-    unzFile handle = unzOpen64(path.c_str());
+    auto file = mapFile(path);
+    return file ? openMapped(std::move(file)) : nullptr;
+}
+
+std::unique_ptr<ZipReader> ZipReader::another() const { return openMapped(file_); }
+
+std::unique_ptr<ZipReader> ZipReader::openMapped(std::shared_ptr<const MappedFile> file) {
+    zlib_filefunc64_def functions{};
+    functions.zopen64_file = openCursor;
+    functions.zread_file = readCursor;
+    functions.zwrite_file = writeCursor;
+    functions.ztell64_file = tellCursor;
+    functions.zseek64_file = seekCursor;
+    functions.zclose_file = closeCursor;
+    functions.zerror_file = cursorError;
+    functions.opaque = const_cast<MappedFile*>(file.get());
+    unzFile handle = unzOpen2_64("", &functions);
     if (!handle) return nullptr;
-    return std::unique_ptr<ZipReader>(new ZipReader(handle));
+    return std::unique_ptr<ZipReader>(new ZipReader(handle, std::move(file)));
 }
 
 ZipReader::~ZipReader() { unzClose(handle_); }

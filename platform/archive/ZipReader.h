@@ -1,7 +1,9 @@
 #pragma once
 // Reading zip archives: the central directory one entry at a time, then any
-// entry by its place in it. One reader is one open handle; threads that read
-// at once each open their own.
+// entry by its place in it. The archive is mapped into memory once, so that
+// reading it makes no system call; it must not shrink while it is read. One
+// reader is one cursor on the mapping; threads that read at once each take
+// their own (`another`).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -36,6 +38,8 @@ class ZipReader {
 public:
     // Nothing when the file cannot be opened or is no zip archive.
     static std::unique_ptr<ZipReader> open(const std::string& path);
+    // A reader of its own on the same archive, for another thread.
+    std::unique_ptr<ZipReader> another() const;
     ~ZipReader();
     ZipReader(const ZipReader&) = delete;
     ZipReader& operator=(const ZipReader&) = delete;
@@ -51,9 +55,14 @@ public:
     using Sink = std::function<bool(const char* bytes, std::size_t count)>;
     ZipInflation inflate(const ZipEntryPosition& position, std::vector<char>& buffer, const Sink& sink);
 
+    struct MappedFile;
+
 private:
-    explicit ZipReader(void* handle) : handle_(handle) {}
+    ZipReader(void* handle, std::shared_ptr<const MappedFile> file) : handle_(handle), file_(std::move(file)) {}
+    static std::unique_ptr<ZipReader> openMapped(std::shared_ptr<const MappedFile> file);
+
     void* handle_;
+    std::shared_ptr<const MappedFile> file_;
 };
 
 }  // namespace platform::archive

@@ -108,6 +108,21 @@ TEST_F(ArchiveInstallerTest, RemovesAStagingFolderLeftByAnEarlierAttempt) {
     EXPECT_FALSE(fs::exists(update::stagingFolderFor(live)));
 }
 
+// The old tree can outlast the report of the install: it waits in the staging
+// folder, apart from the new content, until it is removed.
+TEST_F(ArchiveInstallerTest, TheOldContentCanBeRemovedAfterTheInstall) {
+    fendaro::test::plant(live, {{"index.html", "old"}, {"kept.js", "kept"}});
+    makeZip(archive, {{"index.html", "new"}});
+
+    ASSERT_TRUE(update::installArchiveKeepingOld(archive, live, 2));
+
+    EXPECT_EQ(snapshot(live), (Tree{{"index.html", "new"}, {"kept.js", "kept"}}));
+    EXPECT_EQ(snapshot(update::stagingFolderFor(live)), (Tree{{"index.html", "old"}, {"kept.js", "kept"}}));
+    update::removeOldContent(live, 2);
+    EXPECT_FALSE(fs::exists(update::stagingFolderFor(live)));
+    EXPECT_EQ(snapshot(live), (Tree{{"index.html", "new"}, {"kept.js", "kept"}}));
+}
+
 // Every way an archive can fail leaves the live folder exactly as it was.
 TEST_F(ArchiveInstallerTest, AFailedInstallLeavesTheFolderUntouched) {
     const Tree before = {{"index.html", "old index"}, {"js", kFolder}, {"js/app.js", "old app"}, {"version", "1"}};
@@ -118,6 +133,8 @@ TEST_F(ArchiveInstallerTest, AFailedInstallLeavesTheFolderUntouched) {
     };
     const std::vector<FailureCase> failures = {
         {"not an archive", [](const std::string& path) { fendaro::test::writeFile(path, "<html>404</html>"); }},
+        {"an empty file", [](const std::string& path) { fendaro::test::writeFile(path, ""); }},
+        {"a folder in the archive's place", [](const std::string& path) { fs::create_directory(path); }},
         {"a truncated archive",
          [&](const std::string& path) {
              makeZip(path, {{"index.html", "new index"}, {"js/app.js", big}});
@@ -142,6 +159,7 @@ TEST_F(ArchiveInstallerTest, AFailedInstallLeavesTheFolderUntouched) {
             SCOPED_TRACE(failure.title + ", threads " + std::to_string(threads));
             fs::remove_all(root / "Caches");
             fendaro::test::plant(live, before);
+            fs::remove_all(archive);
             failure.makeArchive(archive);
             const Tree beside = everythingBeside();
 

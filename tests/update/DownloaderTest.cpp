@@ -188,6 +188,7 @@ TEST_F(DownloaderTest, TwoInstallsAskedAtOnceBothLand) {
                                      {"js/more.js", "more"},
                                      {"keep.js", "kept"},
                                      {"second.js", "second"}}));
+    fendaro::test::waitForInstallThread();
     EXPECT_FALSE(fs::exists(update::stagingFolderFor(cache)));
 }
 

@@ -12,6 +12,12 @@ InstallThreadHold::InstallThreadHold() {
     update::InstallQueue::shared().post([released = released_.get_future().share()] { released.wait(); });
 }
 
+void waitForInstallThread() {
+    std::promise<void> reached;
+    update::InstallQueue::shared().post([&reached] { reached.set_value(); });
+    reached.get_future().wait();
+}
+
 void InstallThreadHold::release() {
     if (releasedAlready_) return;
     releasedAlready_ = true;

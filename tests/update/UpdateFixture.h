@@ -32,6 +32,10 @@ private:
     bool releasedAlready_ = false;
 };
 
+// Returns once every install asked for so far, and what it does after it
+// reports, is over.
+void waitForInstallThread();
+
 // Downloaded archives waiting for (or in) their install: the downloader keeps
 // each under a name of its own in the tmp folder until its install is done.
 std::size_t installsUnderWay();
