@@ -5,7 +5,9 @@ Each round starts the echo host (the application with an echo plug-in) on a
 fresh home whose start page calls the echo plug-in one call at a time: first
 idle, then from the moment it asks `downloadUpdates` for the archive (served
 from 127.0.0.1) until the update answers. Prints both rates, their ratio and
-the longest wait for one answer, per round and as medians.
+the longest wait for one answer, per round and as medians, and, from a
+watch inside the process, the longest time the main thread stayed away from
+its loop in each phase.
 """
 import argparse
 import functools
@@ -85,7 +87,11 @@ def main():
         print(f"  idle {r['idle']['callsPerSecond']:8.0f}/s  during {r['during']['callsPerSecond']:8.0f}/s "
               f"({r['during']['milliseconds']:.0f} ms, {r['outcome']})  ratio "
               f"{r['during']['callsPerSecond'] / r['idle']['callsPerSecond']:.2f}  longest wait "
-              f"{r['during']['longestWaitMilliseconds']:.1f} ms (idle {r['idle']['longestWaitMilliseconds']:.1f})")
+              f"{r['during']['longestWaitMilliseconds']:.1f} ms (idle {r['idle']['longestWaitMilliseconds']:.1f})  "
+              f"main thread away at most {r['during']['mainThread']['longestMilliseconds']:.1f} ms, "
+              f"{r['during']['mainThread']['overAFrame']} times over a frame "
+              f"(idle {r['idle']['mainThread']['longestMilliseconds']:.1f} ms, "
+              f"{r['idle']['mainThread']['overAFrame']})")
     ratios = [r["during"]["callsPerSecond"] / r["idle"]["callsPerSecond"] for r in rounds]
     waits = [r["during"]["longestWaitMilliseconds"] for r in rounds]
     print(f"median idle {statistics.median(r['idle']['callsPerSecond'] for r in rounds):.0f}/s, during "
@@ -94,6 +100,11 @@ def main():
           "(goal: at least 0.5)")
     print(f"longest wait for an answer during the update: median {statistics.median(waits):.1f} ms "
           f"[{min(waits):.1f}, {max(waits):.1f}] (goal: the update blocks the main thread at most 16 ms)")
+    away = [r["during"]["mainThread"]["longestMilliseconds"] for r in rounds]
+    idle_away = [r["idle"]["mainThread"]["longestMilliseconds"] for r in rounds]
+    print(f"longest time the main thread stayed away from its loop: during the update median {statistics.median(away):.1f} ms "
+          f"[{min(away):.1f}, {max(away):.1f}], idle {statistics.median(idle_away):.1f} ms "
+          f"[{min(idle_away):.1f}, {max(idle_away):.1f}] (goal: at most 16 ms)")
     return 0 if all(r["outcome"] == "installed" for r in rounds) else 1
 
 
