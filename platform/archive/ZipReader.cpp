@@ -1,12 +1,12 @@
 #include "platform/archive/ZipReader.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace platform::archive {
@@ -25,41 +25,83 @@ unz64_file_pos toMinizip(const ZipEntryPosition& position) {
 
 }  // namespace
 
-struct ZipReader::MappedFile {
-    const char* bytes = nullptr;
+struct ZipReader::ArchiveFile {
+    int fd = -1;
     std::uint64_t size = 0;
 
-    MappedFile() = default;
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    ~MappedFile() {
-        if (size) ::munmap(const_cast<char*>(bytes), size);
+    ArchiveFile() = default;
+    ArchiveFile(const ArchiveFile&) = delete;
+    ArchiveFile& operator=(const ArchiveFile&) = delete;
+    ~ArchiveFile() {
+        if (fd >= 0) ::close(fd);
     }
 };
 
 namespace {
 
-using MappedFile = ZipReader::MappedFile;
+using ArchiveFile = ZipReader::ArchiveFile;
 
-// Where one reader stands in the mapped archive; minizip reads through it as
-// through a file of its own.
+// minizip reads an entry's header a byte or two at a time and its data in
+// chunks of 16 KiB, seeking before each: small reads come from a buffer that
+// a seek within it keeps, larger ones go straight to the caller.
+constexpr std::size_t kCursorBufferBytes = 4096;
+
+// Where one reader stands in the archive; minizip reads through it as through
+// a file of its own. Every cursor reads the one descriptor with pread.
 struct Cursor {
-    const MappedFile* file;
+    const ArchiveFile* file;
     std::uint64_t position = 0;
+    std::uint64_t bufferStart = 0;
+    std::size_t bufferLength = 0;
+    char buffer[kCursorBufferBytes];
+
+    // Bytes read at the position, fewer at the end of the file or on an error.
+    // Past the end nothing is asked of the system: a damaged header can make
+    // minizip read there a few bytes at a time, tens of thousands of times.
+    std::size_t readAt(char* into, std::size_t count) {
+        if (position >= file->size) return 0;
+        for (;;) {
+            ssize_t read = ::pread(file->fd, into, count, static_cast<off_t>(position));
+            if (read >= 0) return static_cast<std::size_t>(read);
+            if (errno != EINTR) return 0;
+        }
+    }
+
+    std::size_t read(char* into, std::size_t count) {
+        std::size_t copied = 0;
+        while (copied < count) {
+            if (position >= bufferStart && position - bufferStart < bufferLength) {
+                std::size_t offset = static_cast<std::size_t>(position - bufferStart);
+                std::size_t taken = std::min(count - copied, bufferLength - offset);
+                std::memcpy(into + copied, buffer + offset, taken);
+                copied += taken;
+                position += taken;
+                continue;
+            }
+            if (count - copied >= kCursorBufferBytes) {
+                std::size_t read = readAt(into + copied, count - copied);
+                if (read == 0) break;
+                copied += read;
+                position += read;
+                continue;
+            }
+            bufferStart = position;
+            bufferLength = readAt(buffer, kCursorBufferBytes);
+            if (bufferLength == 0) break;
+        }
+        return copied;
+    }
 };
 
 voidpf ZCALLBACK openCursor(voidpf opaque, const void*, int mode) {
     if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
-    return new Cursor{static_cast<const MappedFile*>(opaque)};
+    auto* cursor = new Cursor;
+    cursor->file = static_cast<const ArchiveFile*>(opaque);
+    return cursor;
 }
 
 uLong ZCALLBACK readCursor(voidpf, voidpf stream, void* buffer, uLong size) {
-    auto* cursor = static_cast<Cursor*>(stream);
-    std::uint64_t available = cursor->position < cursor->file->size ? cursor->file->size - cursor->position : 0;
-    auto count = static_cast<uLong>(std::min<std::uint64_t>(size, available));
-    if (count) std::memcpy(buffer, cursor->file->bytes + cursor->position, count);
-    cursor->position += count;
-    return count;
+    return static_cast<uLong>(static_cast<Cursor*>(stream)->read(static_cast<char*>(buffer), size));
 }
 
 uLong ZCALLBACK writeCursor(voidpf, voidpf, const void*, uLong) { return 0; }
@@ -76,7 +118,7 @@ long ZCALLBACK seekCursor(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
     case ZLIB_FILEFUNC_SEEK_END: base = cursor->file->size; break;
     default: return -1;
     }
-    if (offset > UINT64_MAX - base) return -1;
+    if (offset > INT64_MAX - base) return -1;
     cursor->position = base + offset;
     return 0;
 }
@@ -88,34 +130,25 @@ int ZCALLBACK closeCursor(voidpf, voidpf stream) {
 
 int ZCALLBACK cursorError(voidpf, voidpf) { return 0; }
 
-std::shared_ptr<const MappedFile> mapFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+std::shared_ptr<const ArchiveFile> openFile(const std::string& path) {
+    auto file = std::make_shared<ArchiveFile>();
+    file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
-    auto file = std::make_shared<MappedFile>();
-    bool mapped = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (mapped && info.st_size > 0) {
-        void* bytes = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        mapped = bytes != MAP_FAILED;
-        if (mapped) {
-            file->bytes = static_cast<const char*>(bytes);
-            file->size = static_cast<std::uint64_t>(info.st_size);
-        }
-    }
-    ::close(fd);
-    return mapped ? file : nullptr;
+    if (file->fd < 0 || ::fstat(file->fd, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    file->size = static_cast<std::uint64_t>(info.st_size);
+    return file;
 }
 
 }  // namespace
 
 std::unique_ptr<ZipReader> ZipReader::open(const std::string& path) {
-    auto file = mapFile(path);
-    return file ? openMapped(std::move(file)) : nullptr;
+    auto file = openFile(path);
+    return file ? openOn(std::move(file)) : nullptr;
 }
 
-std::unique_ptr<ZipReader> ZipReader::another() const { return openMapped(file_); }
+std::unique_ptr<ZipReader> ZipReader::another() const { return openOn(file_); }
 
-std::unique_ptr<ZipReader> ZipReader::openMapped(std::shared_ptr<const MappedFile> file) {
+std::unique_ptr<ZipReader> ZipReader::openOn(std::shared_ptr<const ArchiveFile> file) {
     zlib_filefunc64_def functions{};
     functions.zopen64_file = openCursor;
     functions.zread_file = readCursor;
@@ -124,7 +157,7 @@ std::unique_ptr<ZipReader> ZipReader::openMapped(std::shared_ptr<const MappedFil
     functions.zseek64_file = seekCursor;
     functions.zclose_file = closeCursor;
     functions.zerror_file = cursorError;
-    functions.opaque = const_cast<MappedFile*>(file.get());
+    functions.opaque = const_cast<ArchiveFile*>(file.get());
     unzFile handle = unzOpen2_64("", &functions);
     if (!handle) return nullptr;
     return std::unique_ptr<ZipReader>(new ZipReader(handle, std::move(file)));

@@ -1,9 +1,9 @@
 #pragma once
 // Reading zip archives: the central directory one entry at a time, then any
-// entry by its place in it. The archive is mapped into memory once, so that
-// reading it makes no system call; it must not shrink while it is read. One
-// reader is one cursor on the mapping; threads that read at once each take
-// their own (`another`).
+// entry by its place in it. The archive is opened once; each reader is a
+// cursor of its own on it (threads that read at once each take one with
+// `another`), which reads with pread through a small buffer, so that minizip's
+// seeks and byte-sized reads cost no system call.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -55,14 +55,14 @@ public:
     using Sink = std::function<bool(const char* bytes, std::size_t count)>;
     ZipInflation inflate(const ZipEntryPosition& position, std::vector<char>& buffer, const Sink& sink);
 
-    struct MappedFile;
+    struct ArchiveFile;
 
 private:
-    ZipReader(void* handle, std::shared_ptr<const MappedFile> file) : handle_(handle), file_(std::move(file)) {}
-    static std::unique_ptr<ZipReader> openMapped(std::shared_ptr<const MappedFile> file);
+    ZipReader(void* handle, std::shared_ptr<const ArchiveFile> file) : handle_(handle), file_(std::move(file)) {}
+    static std::unique_ptr<ZipReader> openOn(std::shared_ptr<const ArchiveFile> file);
 
     void* handle_;
-    std::shared_ptr<const MappedFile> file_;
+    std::shared_ptr<const ArchiveFile> file_;
 };
 
 }  // namespace platform::archive
