@@ -6,6 +6,7 @@
 #include "tests/e2e/EchoPlugin.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/update/ArchiveMaker.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -52,6 +53,26 @@ protected:
         std::istringstream lines(readFile(reportPath_));
         for (std::string line; std::getline(lines, line);) entries.push_back(json::parse(line));
         return entries;
+    }
+
+    // A copy of the package with the echo plug-in and `page` as its start page.
+    std::string echoPackage(const std::string& page) {
+        std::string package = work_ / "package";
+        fs::copy(FENDARO_PACKAGE, package, fs::copy_options::recursive);
+        json configuration = json::parse(readFile(fs::path(package) / "config.json"));
+        configuration["plugins"]["Echo"] = {{"class", EchoPlugin::kClassName}};
+        writeFile(fs::path(package) / "config.json", configuration.dump(2));
+        writeFile(fs::path(package) / "www" / "index.html", page);
+        return package;
+    }
+
+    // Waits for the page's first report; the deadline only keeps a hung run
+    // from waiting forever.
+    std::vector<json> firstReport() const {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (readFile(reportPath_).find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return reports();
     }
 
     TempDir home_{"fendaro-e2e-home"};
@@ -147,38 +168,79 @@ TEST_F(ApplicationRunTest, PageCallRoundTripsThroughTheBridgeAndAForeignPageCann
 // backslashes, control characters and NUL, line and paragraph separators,
 // characters of every UTF-8 length, as a text and inside an object.
 TEST_F(ApplicationRunTest, BigArgumentsComeBackExactly) {
-    std::string package = work_ / "package";
-    fs::copy(FENDARO_PACKAGE, package, fs::copy_options::recursive);
-    json configuration = json::parse(readFile(fs::path(package) / "config.json"));
-    configuration["plugins"]["Echo"] = {{"class", EchoPlugin::kClassName}};
-    writeFile(fs::path(package) / "config.json", configuration.dump(2));
-    writeFile(fs::path(package) / "www" / "index.html",
-              "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><script>"
-              "var piece = 'plain text \"quoted\" back\\\\slash \\u0000 \\n\\t\\u0001 \\u2028\\u2029 '"
-              "  + '\\u00e9 \\u4e2d\\u6587 \\ud83d\\ude00 <\\/script> ';"
-              "var big = piece.repeat(Math.ceil(1048576 / piece.length));"
-              "var nested = {list: [big, 1, null], text: piece.repeat(1000)};"
-              "function report(entry) { fendaro.exec('Echo', 'report', [entry]); }"
-              "fendaro.exec('Echo', 'echo', [big], function (answer) {"
-              "  fendaro.exec('Echo', 'echo', [nested], function (object) {"
-              "    report({length: big.length, text: answer === big,"
-              "            object: JSON.stringify(object) === JSON.stringify(nested)});"
-              "  }, function () { report({error: 'object'}); });"
-              "}, function () { report({error: 'text'}); });"
-              "</script></body></html>");
+    std::string package = echoPackage(
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><script>"
+        "var piece = 'plain text \"quoted\" back\\\\slash \\u0000 \\n\\t\\u0001 \\u2028\\u2029 '"
+        "  + '\\u00e9 \\u4e2d\\u6587 \\ud83d\\ude00 <\\/script> ';"
+        "var big = piece.repeat(Math.ceil(1048576 / piece.length));"
+        "var nested = {list: [big, 1, null], text: piece.repeat(1000)};"
+        "function report(entry) { fendaro.exec('Echo', 'report', [entry]); }"
+        "fendaro.exec('Echo', 'echo', [big], function (answer) {"
+        "  fendaro.exec('Echo', 'echo', [nested], function (object) {"
+        "    report({length: big.length, text: answer === big,"
+        "            object: JSON.stringify(object) === JSON.stringify(nested)});"
+        "  }, function () { report({error: 'object'}); });"
+        "}, function () { report({error: 'text'}); });"
+        "</script></body></html>");
 
     ChildProcess app({ECHO_HOST_PROGRAM, "--bundle", package}, environment(), work_ / "app.log");
 
-    // The report is one flushed line; the deadline only keeps a hung run from waiting forever.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (readFile(reportPath_).find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::vector<json> entries = reports();
+    std::vector<json> entries = firstReport();
     ASSERT_EQ(entries.size(), 1u) << app.log();
     EXPECT_GE(entries[0].value("length", 0), 1048576) << entries[0].dump();
     EXPECT_EQ(entries[0].value("text", false), true) << entries[0].dump();
     EXPECT_EQ(entries[0].value("object", false), true) << entries[0].dump();
     EXPECT_EQ(app.terminate(), 0) << app.log();
+}
+
+// An update server that sends a crafted archive: entries that climb out of the
+// cache by "..", by backslashes and through a folder, one named by the
+// absolute path of a file outside, and a deleteFiles list that names files
+// outside the same ways. The page's own update goes through the real program;
+// only the cache may change.
+TEST_F(ApplicationRunTest, AHostileUpdateArchiveChangesNothingOutsideTheCache) {
+    const fs::path victim = home_ / "victim.txt";
+    writeFile(victim, "mine");
+    const std::string fromCache = "../../../victim.txt";  // the cache is <home>/Library/Caches/www
+    std::string archive = work_ / "hostile.zip";
+    fendaro::test::makeZip(archive, {
+        {"updated.txt", "new"},
+        {"../escaped-dotdot.txt", "x"},
+        {"..\\escaped-backslash.txt", "x"},
+        {"folder/../../escaped-folder.txt", "x"},
+        {"../../../victim.txt", "overwritten"},
+        {victim.string(), "overwritten"},
+        {"deleteFiles", fromCache + "\n" + victim.string() + "\nfolder/../" + fromCache + "\nobsolete.txt\n"},
+    });
+    fendaro::test::LocalHttpServer server;
+    server.server().Get("/hostile.zip", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(readFile(archive), "application/zip");
+    });
+    server.start();
+    std::string package = echoPackage(
+        "<!DOCTYPE html><script>"
+        "function report(entry) { fendaro.exec('Echo', 'report', [entry]); }"
+        "fendaro.exec('AutoUpgrade', 'downloadUpdates', [" + json(server.url("/hostile.zip")).dump() + "],"
+        "  function () { report({outcome: 'installed'}); }, function () { report({outcome: 'failed'}); });"
+        "</script>");
+    writeFile(fs::path(package) / "www" / "obsolete.txt", "to be deleted by the list");
+
+    ChildProcess app({ECHO_HOST_PROGRAM, "--bundle", package}, environment(), work_ / "app.log");
+    std::vector<json> entries = firstReport();
+    EXPECT_EQ(app.terminate(), 0) << app.log();
+
+    ASSERT_EQ(entries.size(), 1u) << app.log();
+    EXPECT_EQ(entries[0]["outcome"], "installed") << app.log();
+    const fs::path cache = fs::path(cacheIndexPath()).parent_path();
+    EXPECT_EQ(readFile(cache / "updated.txt"), "new");
+    EXPECT_FALSE(fs::exists(cache / "obsolete.txt")) << "the list still works inside the cache";
+    EXPECT_EQ(readFile(victim), "mine");
+    // The absolute name landed inside the cache, where the list's absolute name removed it again.
+    EXPECT_TRUE(fs::is_directory(cache / victim.relative_path().parent_path()));
+    EXPECT_FALSE(fs::exists(cache / victim.relative_path()));
+    for (const std::string& root : {home_.path(), work_.path()})
+        for (const auto& item : fs::recursive_directory_iterator(root))
+            EXPECT_EQ(item.path().filename().string().rfind("escaped-", 0), std::string::npos) << item.path();
 }
 
 // The attack on the bridge, step by step, against the real program: the
