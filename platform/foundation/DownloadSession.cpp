@@ -88,7 +88,9 @@ bool startBody(Transfer& transfer) {
     transfer.body = std::fopen(shared.bodyPath.c_str(), offset > 0 ? "ab" : "wb");
     transfer.bodyStarted = true;
     if (!transfer.body) return false;
-    std::int64_t expected = length >= 0 ? offset + length : -1;
+    // The length is the server's word: one that would pass the largest size
+    // once added to what is already here counts as none.
+    std::int64_t expected = length >= 0 && length <= INT64_MAX - offset ? offset + length : -1;
     {
         std::lock_guard lock(shared.mutex);
         shared.totalWritten = offset;

@@ -1,9 +1,12 @@
 #include "platform/foundation/DownloadSession.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/MainQueuePump.h"
+#include "platform/foundation/Folders.h"
+#include "tests/support/ScriptedServer.h"
 #include "tests/update/UpdateFixture.h"
 
 #include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 
@@ -127,6 +130,25 @@ TEST_F(DownloadSessionTest, FollowsTenRedirectsButNotEleven) {
         ASSERT_TRUE(platform::mainqueue::pumpUntil([&] { return delegate->ended; }));
         EXPECT_EQ(delegate->calls.back(), c.end) << c.redirects;
     }
+}
+
+// A resumed transfer whose server announces a length that, added to what is
+// already here, passes the largest size: the length counts as unknown.
+TEST_F(DownloadSessionTest, AResumedLengthPastTheLargestSizeIsUnknown) {
+    fendaro::test::ScriptedServer hostile(
+        {{std::chrono::milliseconds(0),
+          "HTTP/1.1 206 Partial Content\r\nContent-Length: 9223372036854775807\r\n\r\nmore bytes"}});
+    std::filesystem::create_directories(platform::folders::tmp());
+    std::string body = platform::joinPath(platform::folders::tmp(), "download-resumed");
+    fendaro::test::writeFile(body, "already here");
+    nlohmann::json resumeData = {{"url", hostile.url("/web.zip")}, {"path", body}, {"offset", 12}};
+
+    auto session = platform::DownloadSession::make(delegate);
+    session->downloadTaskWithResumeData(resumeData.dump())->resume();
+    ASSERT_TRUE(platform::mainqueue::pumpUntil([&] { return delegate->ended; }));
+
+    EXPECT_EQ(delegate->lastProgress, std::make_pair(std::int64_t{22}, std::int64_t{-1}));
+    EXPECT_EQ(delegate->calls.back(), "error");
 }
 
 TEST_F(DownloadSessionTest, TasksThatCannotRunEndWithAnError) {
