@@ -3,6 +3,8 @@
 #include "app/AppDelegate.h"
 
 #include "Plugins/update/ArchiveInstaller.h"
+#include "Plugins/update/dravoSessionDownLoad.h"
+#include "platform/foundation/DownloadSession.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
@@ -12,6 +14,8 @@
 #include "shell/MainViewController.h"
 #include "util/MainInfoPlist.h"
 #include "util/dravoFile.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -55,6 +59,23 @@ void removeLeftovers(const std::string& cachePath) {
     }
 }
 
+// Download bodies and downloaded archives that a process ended before it was
+// done with: resume data lives only as long as its process, so nothing can
+// continue or install them.
+void removeLeftoverTransfers() {
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(platform::folders::tmp(), error), end; !error && it != end;
+         it.increment(error)) {
+        std::string name = it->path().filename().string();
+        if (!name.starts_with(platform::DownloadSession::kBodyFilePrefix) &&
+            !name.starts_with(dravoSessionDownLoad::kKeptArchivePrefix))
+            continue;
+        std::error_code removal;
+        std::filesystem::remove(it->path(), removal);
+        if (removal) platform::log("cannot remove " + it->path().string() + ": " + removal.message());
+    }
+}
+
 // The copy is made beside the cache and then renamed into place, so a process
 // that ends half-way leaves no cache at all, and the next launch copies again,
 // rather than a part of one that would count as seeded until the next build.
@@ -77,6 +98,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application& appl
     std::string cachePath = platform::joinPath(dravoFile::dirCache(), "/www");
     forgetCacheOfOtherBuild(cachePath);
     removeLeftovers(cachePath);
+    removeLeftoverTransfers();
     seedCacheIfMissing(seedPath, cachePath);
     return ShellAppDelegate::applicationDidFinishLaunchingWithOptions(application, launchOptions);
 }

@@ -31,7 +31,7 @@ std::string progressText(std::int64_t written, std::int64_t expected) {
 // its own in the same folder.
 std::optional<std::string> keepArchive(const std::string& downloaded) {
     std::filesystem::path folder = std::filesystem::path(downloaded).parent_path();
-    std::string kept = (folder / "update-XXXXXX").string();
+    std::string kept = (folder / (std::string(dravoSessionDownLoad::kKeptArchivePrefix) + "XXXXXX")).string();
     int fd = ::mkostemp(kept.data(), O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     ::close(fd);

@@ -30,6 +30,9 @@ public:
     // failed and the WebContentCache is as it was.
     using Completion = std::function<void(bool installed)>;
 
+    // A downloaded archive waits for its install as tmp/<prefix>XXXXXX.
+    static constexpr const char* kKeptArchivePrefix = "update-";
+
     static std::shared_ptr<dravoSessionDownLoad> init();
     static std::shared_ptr<dravoSessionDownLoad> init(std::shared_ptr<ui::View> view);
 

@@ -48,13 +48,12 @@ using Shared = DownloadTask::Shared;
 constexpr long kIdleSeconds = 60;
 // A chain longer than this is a loop or a server's fault, not an update.
 constexpr long kMaxRedirects = 10;
-constexpr const char* kBodyFilePrefix = "download-";
 
 std::optional<std::string> makeBodyFile() {
     std::error_code ignored;
     fs::path folder = folders::tmp();
     fs::create_directories(folder, ignored);
-    std::string pattern = (folder / (std::string(kBodyFilePrefix) + "XXXXXX")).string();
+    std::string pattern = (folder / (std::string(DownloadSession::kBodyFilePrefix) + "XXXXXX")).string();
     int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     ::close(fd);
@@ -65,7 +64,7 @@ std::optional<std::string> makeBodyFile() {
 bool isOwnBodyFile(const fs::path& path) {
     std::error_code ignored;
     return path.parent_path() == fs::path(folders::tmp()) &&
-           path.filename().string().starts_with(kBodyFilePrefix) && fs::is_regular_file(path, ignored);
+           path.filename().string().starts_with(DownloadSession::kBodyFilePrefix) && fs::is_regular_file(path, ignored);
 }
 
 struct Transfer {

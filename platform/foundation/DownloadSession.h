@@ -51,6 +51,9 @@ public:
 
 class DownloadSession : public std::enable_shared_from_this<DownloadSession> {
 public:
+    // Bodies are written to tmp/<prefix>XXXXXX.
+    static constexpr const char* kBodyFilePrefix = "download-";
+
     // The default configuration: 60 seconds without progress fail a transfer.
     static std::shared_ptr<DownloadSession> make(std::weak_ptr<DownloadSessionDelegate> delegate);
 

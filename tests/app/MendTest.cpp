@@ -39,8 +39,9 @@ TEST_F(LaunchFixture, BuildNumberSurvivesAnAbruptEndRightAfterTheLaunch) {
     EXPECT_EQ(filesBelow(home.cacheWww()), afterUpdate);
 }
 
-// What a killed seed copy or a killed update install left beside the cache is
-// removed at the next launch; the installed content stays.
+// What a killed seed copy or a killed update install left beside the cache,
+// and the download bodies and archives of a killed transfer or install, are
+// removed at the next launch; the installed content and other files stay.
 TEST_F(LaunchFixture, LeftoversBesideTheCacheAreRemovedAtLaunch) {
     package.writeStandardInfoPlist("12", kWeChatScheme);
     ASSERT_TRUE(launch());
@@ -50,12 +51,16 @@ TEST_F(LaunchFixture, LeftoversBesideTheCacheAreRemovedAtLaunch) {
         fendaro::test::writeFile(home.cacheWww() + leftover + "/index.html", "half");
         fendaro::test::writeFile(home.cacheWww() + leftover + "/js/app.js", "half");
     }
+    const std::string tmp = platform::folders::tmp();
+    for (const char* transfer : {"download-a1b2c3", "update-d4e5f6", "other.txt"})
+        fendaro::test::writeFile(platform::joinPath(tmp, transfer), "half");
 
     ASSERT_TRUE(launch());
 
     EXPECT_FALSE(std::filesystem::exists(home.cacheWww() + ".staging"));
     EXPECT_FALSE(std::filesystem::exists(home.cacheWww() + ".seeding"));
     EXPECT_EQ(filesBelow(home.cacheWww()), installed);
+    EXPECT_EQ(filesBelow(tmp), (std::map<std::string, std::string>{{"other.txt", "half"}}));
 }
 
 // A damaged defaults file loses the stored build, so the launch resets the

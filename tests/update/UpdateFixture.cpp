@@ -1,6 +1,7 @@
 #include "tests/update/UpdateFixture.h"
 
 #include "Plugins/update/InstallQueue.h"
+#include "Plugins/update/dravoSessionDownLoad.h"
 
 #include <chrono>
 #include <filesystem>
@@ -29,7 +30,7 @@ std::size_t installsUnderWay() {
     std::error_code error;
     for (std::filesystem::directory_iterator it(platform::folders::tmp(), error), end; !error && it != end;
          it.increment(error))
-        if (it->path().filename().string().starts_with("update-")) ++count;
+        if (it->path().filename().string().starts_with(dravoSessionDownLoad::kKeptArchivePrefix)) ++count;
     return count;
 }
 
