@@ -1,8 +1,6 @@
 // The UI model's window on the desktop: the web view fills a GTK window that
 // follows its size, toasts lie over it for their time, alerts are dialogs.
 #include "Plugins/update/dravoDownloadViewController.h"
-#include "platform/desktop/DesktopWindow.h"
-#include "platform/desktop/WebKitWebViewEngine.h"
 #include "platform/foundation/MainQueuePump.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/shell/Toast.h"
@@ -12,6 +10,7 @@
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextField.h"
+#include "tests/desktop/DesktopWindowFixture.h"
 #include "tests/desktop/TouchPlayback.h"
 #include "tests/desktop/KeyboardRecorder.h"
 #include "tests/support/TestSupport.h"
@@ -22,7 +21,6 @@
 #include <memory>
 #include <vector>
 
-using desktop::DesktopWindow;
 using platform::mainqueue::pumpUntil;
 using fendaro::test::KeyboardRecorder;
 
@@ -59,44 +57,9 @@ public:
     void alertViewClickedButtonAtIndex(ui::AlertView&, long buttonIndex) override { taps.push_back(buttonIndex); }
 };
 
-class DesktopWindowTest : public testing::Test {
+class DesktopWindowTest : public fendaro::test::DesktopWindowFixture {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
-        home_ = new fendaro::test::TempDir("fendaro-window-home");
-        homeEnv_ = new fendaro::test::ScopedEnv("FENDARO_HOME", home_->path().c_str());
-    }
-    static void TearDownTestSuite() {
-        delete homeEnv_;
-        delete home_;
-    }
-
-    void SetUp() override {
-        application_ = gtk_application_new("org.fendaro.DesktopWindowTest", G_APPLICATION_NON_UNIQUE);
-        ASSERT_TRUE(g_application_register(G_APPLICATION(application_), nullptr, nullptr));
-        engine_ = std::make_shared<desktop::WebKitWebViewEngine>();
-        webView_ = std::make_shared<WebView>(model_->bounds(), engine_);
-        webView_->setResizesWithSuperview(true);
-        model_->addSubview(webView_);
-        model_->makeKeyAndVisible();
-        window_ = std::make_unique<DesktopWindow>(application_, model_, "Fendaro");
-    }
-
-    void TearDown() override {
-        window_.reset();
-        g_object_unref(application_);
-    }
-
     GtkWidget* overlay() const { return gtk_bin_get_child(GTK_BIN(window_->gtkWindow())); }
-
-    GtkApplication* application_ = nullptr;
-    std::shared_ptr<ui::Window> model_ = std::make_shared<ui::Window>(ui::Rect{0, 0, 375, 667});
-    std::shared_ptr<desktop::WebKitWebViewEngine> engine_;
-    std::shared_ptr<WebView> webView_;
-    std::unique_ptr<DesktopWindow> window_;
-
-    static inline fendaro::test::TempDir* home_ = nullptr;
-    static inline fendaro::test::ScopedEnv* homeEnv_ = nullptr;
 };
 
 TEST_F(DesktopWindowTest, WebViewFillsTheWindowAndTheModelFollowsItsSize) {

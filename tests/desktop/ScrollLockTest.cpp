@@ -2,11 +2,10 @@
 // wheel turns through the X server, a touch drag and the page's own scrolling
 // leave it at its origin while the lock is on, and move it once it is off.
 #include "Plugins/keyboard/TarvoKeyboard.h"
-#include "platform/desktop/DesktopWindow.h"
-#include "platform/desktop/WebKitWebViewEngine.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/MainQueuePump.h"
 #include "platform/shell/WebView.h"
+#include "tests/desktop/DesktopWindowFixture.h"
 #include "tests/desktop/TouchPlayback.h"
 #include "tests/support/TestSupport.h"
 
@@ -35,35 +34,13 @@ constexpr const char* kTallPage =
     "addEventListener('touchend', function () { touchesEnded++; }, {passive: true});"
     "</script></body></html>";
 
-class ScrollLockTest : public testing::Test {
+class ScrollLockTest : public fendaro::test::DesktopWindowFixture {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
-        home_ = new fendaro::test::TempDir("fendaro-scroll-home");
-        homeEnv_ = new fendaro::test::ScopedEnv("FENDARO_HOME", home_->path().c_str());
-    }
-    static void TearDownTestSuite() {
-        delete homeEnv_;
-        delete home_;
-    }
-
     void SetUp() override {
-        application_ = gtk_application_new("org.fendaro.ScrollLockTest", G_APPLICATION_NON_UNIQUE);
-        ASSERT_TRUE(g_application_register(G_APPLICATION(application_), nullptr, nullptr));
-        engine_ = std::make_shared<desktop::WebKitWebViewEngine>();
-        webView_ = std::make_shared<WebView>(model_->bounds(), engine_);
-        webView_->setResizesWithSuperview(true);
-        model_->addSubview(webView_);
-        model_->makeKeyAndVisible();
-        window_ = std::make_unique<desktop::DesktopWindow>(application_, model_, "Fendaro");
+        DesktopWindowFixture::SetUp();
         keyboard_->attach(nullptr, webView_, {});
         keyboard_->onPluginStart();
         loadTallPage();
-    }
-
-    void TearDown() override {
-        window_.reset();
-        g_object_unref(application_);
     }
 
     void loadTallPage() {
@@ -140,16 +117,8 @@ protected:
                 {"window.scrollTo(0, 400)", [](ScrollLockTest& test) { test.scrollByScript(); }}};
     }
 
-    GtkApplication* application_ = nullptr;
-    std::shared_ptr<ui::Window> model_ = std::make_shared<ui::Window>(ui::Rect{0, 0, 375, 667});
-    std::shared_ptr<desktop::WebKitWebViewEngine> engine_;
-    std::shared_ptr<WebView> webView_;
-    std::unique_ptr<desktop::DesktopWindow> window_;
     std::shared_ptr<TarvoKeyboard> keyboard_ = std::make_shared<TarvoKeyboard>();
     fendaro::test::TempDir pages_{"fendaro-scroll-pages"};
-
-    static inline fendaro::test::TempDir* home_ = nullptr;
-    static inline fendaro::test::ScopedEnv* homeEnv_ = nullptr;
 };
 
 TEST_F(ScrollLockTest, TheLockHoldsThePageAtItsOriginAndReleasingItLetsThePageMove) {
