@@ -79,6 +79,7 @@ protected:
     void TearDown() override {
         ui::AlertView::setPresenter({});
         platform::process::setExitHookForTesting({});
+        UpdateFixture::TearDown();
     }
 
     PluginCommand command(const std::string& action, nlohmann::json arguments = nlohmann::json::array()) {

@@ -60,6 +60,10 @@ protected:
     toast::ToastRecording toastRecording;
 
     std::vector<std::string> toastTexts() const;
+
+    // The old tree of an install goes after the install reports: it must be
+    // gone before the home that holds it is.
+    void TearDown() override { waitForInstallThread(); }
 };
 
 }  // namespace fendaro::test
