@@ -61,8 +61,8 @@ struct Cursor {
     std::size_t readAt(char* into, std::size_t count) {
         if (position >= file->size) return 0;
         for (;;) {
-            ssize_t read = ::pread(file->fd, into, count, static_cast<off_t>(position));
-            if (read >= 0) return static_cast<std::size_t>(read);
+            ssize_t got = ::pread(file->fd, into, count, static_cast<off_t>(position));
+            if (got >= 0) return static_cast<std::size_t>(got);
             if (errno != EINTR) return 0;
         }
     }
@@ -79,10 +79,10 @@ struct Cursor {
                 continue;
             }
             if (count - copied >= kCursorBufferBytes) {
-                std::size_t read = readAt(into + copied, count - copied);
-                if (read == 0) break;
-                copied += read;
-                position += read;
+                std::size_t got = readAt(into + copied, count - copied);
+                if (got == 0) break;
+                copied += got;
+                position += got;
                 continue;
             }
             bufferStart = position;
