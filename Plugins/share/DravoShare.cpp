@@ -3,6 +3,7 @@
 #include "platform/foundation/Url.h"
 #include "platform/shell/ShellViewController.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,7 +46,7 @@ void DravoShare::showShareActionSheet(const std::shared_ptr<ui::View>& view, con
     auto imagePath = textEntry(paras, "imagePath");
 
     std::optional<std::vector<std::string>> images;
-    if (imagePath) images = std::vector<std::string>{*imagePath};
+    if (imagePath) images = std::vector<std::string>{std::move(*imagePath)};
     auto link = url ? platform::Url::fromString(*url) : std::nullopt;
 
     auto& client = *ShareClient::shared();

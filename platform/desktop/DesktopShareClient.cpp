@@ -39,9 +39,10 @@ std::string shownText(const std::string& text) {
     return text.substr(0, end) + "…";
 }
 
-std::string textOf(const nlohmann::json& params, const char* key) {
+const std::string& textOf(const nlohmann::json& params, const char* key) {
+    static const std::string none;
     auto found = params.find(key);
-    return found != params.end() && found->is_string() ? found->get<std::string>() : std::string();
+    return found != params.end() && found->is_string() ? found->get_ref<const std::string&>() : none;
 }
 
 // One row of the sheet: what it is and its value, as plain text, cut to what
@@ -72,7 +73,7 @@ GtkWidget* contentGrid(const ShareSheet& sheet) {
     addRow(GTK_GRID(grid), row++, "内容", textOf(sheet.params, ShareClient::kParamText));
     addRow(GTK_GRID(grid), row++, "链接", textOf(sheet.params, ShareClient::kParamUrl));
     std::string images;
-    for (const auto& image : sheet.usableImages) images += (images.empty() ? "" : "\n") + image;
+    for (const auto& image : sheet.usableImages) images += (images.empty() ? "" : "\n") + shownText(image);
     addRow(GTK_GRID(grid), row++, "图片", images);
     if (sheet.offeredPlatforms.empty()) addRow(GTK_GRID(grid), row, "", "没有可用的分享平台");
     return grid;
