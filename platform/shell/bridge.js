@@ -116,9 +116,9 @@
     // frame of another origin, so its fields bring nothing.
     var addListener = EventTarget.prototype.addEventListener;
     var later = bind.call(window.setTimeout, window);
-    var watchedWindows = new window.WeakSet();
-    var isWatched = bind.call(watchedWindows.has, watchedWindows);
-    var markWatched = bind.call(watchedWindows.add, watchedWindows);
+    var watchedTargets = new window.WeakSet();
+    var isWatched = bind.call(watchedTargets.has, watchedTargets);
+    var markWatched = bind.call(watchedTargets.add, watchedTargets);
 
     function isFrame(element) {
         return !!element && (element.localName === "iframe" || element.localName === "frame");
