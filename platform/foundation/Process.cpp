@@ -1,5 +1,6 @@
 #include "platform/foundation/Process.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <mutex>
 
@@ -24,6 +25,8 @@ void exit(int status) {
     }
     std::exit(status);
 }
+
+void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 void setExitHookForTesting(std::function<void(int)> hook) {
     std::lock_guard lock(hookMutex);

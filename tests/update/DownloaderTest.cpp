@@ -1,4 +1,4 @@
-#include "Plugins/update/ArchiveInstaller.h"
+#include "platform/content/ArchiveInstaller.h"
 #include "Plugins/update/dravoSessionDownLoad.h"
 #include "platform/foundation/MainQueuePump.h"
 #include "tests/update/UpdateFixture.h"
@@ -189,7 +189,7 @@ TEST_F(DownloaderTest, TwoInstallsAskedAtOnceBothLand) {
                                      {"keep.js", "kept"},
                                      {"second.js", "second"}}));
     fendaro::test::waitForInstallThread();
-    EXPECT_FALSE(fs::exists(update::stagingFolderFor(cache)));
+    EXPECT_FALSE(fs::exists(platform::content::stagingFolderFor(cache)));
 }
 
 TEST_F(DownloaderTest, ResumeWithoutResumeDataDoesNothing) {

@@ -1,7 +1,7 @@
 #include "tests/update/UpdateFixture.h"
 
-#include "Plugins/update/InstallQueue.h"
-#include "Plugins/update/dravoSessionDownLoad.h"
+#include "platform/content/InstallQueue.h"
+#include "platform/content/WebContentCache.h"
 
 #include <chrono>
 #include <filesystem>
@@ -10,12 +10,12 @@
 namespace fendaro::test {
 
 InstallThreadHold::InstallThreadHold() {
-    update::InstallQueue::shared().post([released = released_.get_future().share()] { released.wait(); });
+    platform::content::InstallQueue::shared().post([released = released_.get_future().share()] { released.wait(); });
 }
 
 void waitForInstallThread() {
     std::promise<void> reached;
-    update::InstallQueue::shared().post([&reached] { reached.set_value(); });
+    platform::content::InstallQueue::shared().post([&reached] { reached.set_value(); });
     reached.get_future().wait();
 }
 
@@ -30,7 +30,7 @@ std::size_t installsUnderWay() {
     std::error_code error;
     for (std::filesystem::directory_iterator it(platform::folders::tmp(), error), end; !error && it != end;
          it.increment(error))
-        if (it->path().filename().string().starts_with(dravoSessionDownLoad::kKeptArchivePrefix)) ++count;
+        if (it->path().filename().string().starts_with(platform::content::WebContentCache::kWaitingArchivePrefix)) ++count;
     return count;
 }
 
