@@ -225,7 +225,8 @@ std::optional<DownloadError> runTransfer(const std::shared_ptr<Shared>& shared) 
     if (shared->cancelRequested) return DownloadError{DownloadError::Code::Cancelled, "cancelled"};
     if (transfer.refusal) return transfer.refusal;
     if (result == CURLE_FILESIZE_EXCEEDED)
-        return DownloadError{DownloadError::Code::TooLarge, tooLarge(shared->limits.maxBodyBytes)};
+        return DownloadError{DownloadError::Code::TooLarge, "the body announces more than the limit of " +
+                                                                std::to_string(shared->limits.maxBodyBytes) + " bytes"};
     if (result != CURLE_OK) return DownloadError{DownloadError::Code::Transfer, curl_easy_strerror(result)};
     if (!bodyWritten) return DownloadError{DownloadError::Code::FileSystem, "cannot write the body file"};
     return std::nullopt;
