@@ -5,8 +5,9 @@
 // whether the update is in place.
 //
 // The install runs on the web-content cache's install thread
-// (platform::content::WebContentCache::install) while the main thread goes on; its outcome, the success toast and the completion come on the
-// main queue, after every toast of the transfer. The download session keeps the
+// (platform::content::WebContentCache::install) while the main thread goes on;
+// its outcome, the success toast and the completion come on the main queue,
+// after every toast of the transfer. The download session keeps the
 // downloader alive while its transfer runs and the downloader keeps itself
 // alive while its install runs, so a caller may let go of it right after
 // startDownloadUrl.

@@ -352,7 +352,7 @@ bool copyFileAt(int sourceFolder, const char* name, int targetFolder) {
 struct StageTask {
     fs::path relative;
     const PathNode* archive = nullptr;  // the archive's names below it; none when it names nothing there
-    bool live = false;                  // the live folder has it
+    bool live = false;                  // the source folder has it
 };
 
 // Puts the staging copy's folders together, on several threads at once: the
@@ -364,10 +364,10 @@ struct StageTask {
 class Stager {
 public:
     Stager(fs::path source, fs::path staging, bool copyFiles)
-        : live_(std::move(source)), staging_(std::move(staging)), copyFiles_(copyFiles) {}
+        : source_(std::move(source)), staging_(std::move(staging)), copyFiles_(copyFiles) {}
 
-    bool run(const PathNode& archive, bool liveExists, unsigned threads, std::string* cause) {
-        WorkList<StageTask> work({{fs::path(), &archive, liveExists}});
+    bool run(const PathNode& archive, bool sourceExists, unsigned threads, std::string* cause) {
+        WorkList<StageTask> work({{fs::path(), &archive, sourceExists}});
         work.run(threads, [&](StageTask& task) {
             if (!failure_.failed()) stage(task, work);
         });
@@ -384,7 +384,7 @@ private:
     }
 
     bool cloneLive(const StageTask& task, int target, WorkList<StageTask>& work) {
-        fs::path source = live_ / task.relative;
+        fs::path source = source_ / task.relative;
         Fd sourceFd(openFolder(source));
         Dir dir(sourceFd.get() < 0 ? nullptr : ::fdopendir(sourceFd.get()));
         if (!dir) return failed("cannot read " + source.string());
@@ -429,7 +429,7 @@ private:
         return failed(std::string(what) + " " + (staging_ / task.relative / name).string());
     }
 
-    fs::path live_, staging_;
+    fs::path source_, staging_;
     bool copyFiles_;
     FirstFailure failure_;
 };

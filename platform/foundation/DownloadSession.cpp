@@ -200,9 +200,10 @@ void configure(Transfer& transfer) {
     std::string range = std::to_string(shared.resumeOffset) + "-";
     if (shared.resumeOffset > 0) curl_easy_setopt(curl, CURLOPT_RANGE, range.c_str());
     // libcurl refuses an announced length over the limit before any body byte.
+    std::int64_t alreadyHere = std::max<std::int64_t>(0, shared.resumeOffset);
     if (shared.limits.maxBodyBytes < INT64_MAX)
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
-                         static_cast<curl_off_t>(shared.limits.maxBodyBytes - std::max<std::int64_t>(0, shared.resumeOffset)));
+                         static_cast<curl_off_t>(shared.limits.maxBodyBytes - alreadyHere));
 }
 
 std::optional<DownloadError> runTransfer(const std::shared_ptr<Shared>& shared) {

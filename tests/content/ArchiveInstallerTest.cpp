@@ -346,7 +346,8 @@ TEST_F(ArchiveInstallerTest, AKilledInstallLeavesTheOldOrTheNewContent) {
     ASSERT_EQ(snapshot(live), newTree) << "a whole install works";
     auto duration = std::chrono::steady_clock::now() - started;
 
-    std::uniform_int_distribution<long> moment(0, std::chrono::duration_cast<std::chrono::microseconds>(duration).count());
+    auto microseconds = std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
+    std::uniform_int_distribution<long> moment(0, microseconds);
     int sawOld = 0, sawNew = 0;
     for (int run = 0; run < 8; ++run) {
         fs::remove_all(root / "Caches");
@@ -548,7 +549,8 @@ TEST_F(ArchiveInstallerTest, AKilledInstallWithADeleteListLeavesTheOldOrTheNewTr
     ASSERT_EQ(snapshot(live), newTree) << "a whole install works";
 
     std::mt19937 random(5);
-    std::uniform_int_distribution<long> moment(0, std::chrono::duration_cast<std::chrono::microseconds>(duration).count());
+    auto microseconds = std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
+    std::uniform_int_distribution<long> moment(0, microseconds);
     int sawOld = 0, sawNew = 0;
     for (int run = 0; run < 8; ++run) {
         fs::remove_all(root / "Caches");

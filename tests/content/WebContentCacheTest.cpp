@@ -64,7 +64,8 @@ TEST_F(WebContentCacheTest, TwoQueuedInstallsEqualTheTwoRunOneAfterTheOther) {
     for (int i = 0; i < 2000; ++i) filler += "gone/f" + std::to_string(i) + ".js\n";
     std::vector<ZipEntry> first{{"deleteFiles", filler + "js/app.js\n"}, {"first.js", "1"}};
     std::vector<ZipEntry> second{{"second.js", "2"}, {"index.html", "second index"}};
-    for (int i = 0; i < 2000; ++i) fendaro::test::writeFile(home.cacheWww() + "/gone/f" + std::to_string(i) + ".js", "x");
+    for (int i = 0; i < 2000; ++i)
+        fendaro::test::writeFile(home.cacheWww() + "/gone/f" + std::to_string(i) + ".js", "x");
 
     const std::string sequential = work / "sequential";
     fs::copy(home.cacheWww(), sequential, fs::copy_options::recursive);

@@ -93,7 +93,10 @@ protected:
                "function next() {"
                "  var address = addresses.shift();"
                "  if (!address) return;"
-               "  function report(outcome) { fendaro.exec('Echo', 'report', [{address: address, outcome: outcome}]); next(); }"
+               "  function report(outcome) {"
+               "    fendaro.exec('Echo', 'report', [{address: address, outcome: outcome}]);"
+               "    next();"
+               "  }"
                "  fendaro.exec('AutoUpgrade', 'downloadUpdates', [address],"
                "    function () { report('installed'); }, function () { report('failed'); });"
                "}"
@@ -289,11 +292,12 @@ TEST_F(ApplicationRunTest, AnUpdateDownloadPastTheLimitAnswersErrorAndLeavesNoth
         });
     });
     server.server().Get("/huge.zip", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content_provider(std::size_t{1} << 40, "application/zip", [](size_t, size_t, httplib::DataSink& sink) {
+        auto slowly = [](size_t, size_t, httplib::DataSink& sink) {
             static const std::string chunk(1024, 'h');
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             return sink.write(chunk.data(), chunk.size());
-        });
+        };
+        response.set_content_provider(std::size_t{1} << 40, "application/zip", slowly);
     });
     server.start();
     std::string package = echoPackage(updatingPage({server.url("/huge.zip"), server.url("/endless.zip")}));
@@ -335,7 +339,9 @@ TEST_F(ApplicationRunTest, UnderAFileSizeLimitTheSeedAndADownloadFailAndTheProgr
     ASSERT_EQ(entries.size(), 1u) << app.log();
     EXPECT_EQ(entries[0]["outcome"], "failed");
     EXPECT_THAT(app.log(), testing::HasSubstr("The web-content cache was not seeded: "));
-    EXPECT_THAT(app.log(), testing::HasSubstr("Page loaded: " + platform::Url::fileUrl((fs::path(package) / "www" / "index.html").string()).absoluteString()));
+    std::string packagedIndex = (fs::path(package) / "www" / "index.html").string();
+    EXPECT_THAT(app.log(),
+                testing::HasSubstr("Page loaded: " + platform::Url::fileUrl(packagedIndex).absoluteString()));
     EXPECT_FALSE(fs::exists(fs::path(cacheIndexPath()).parent_path()));
     EXPECT_THAT(transfersLeft(), testing::IsEmpty());
 }

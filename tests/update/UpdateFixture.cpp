@@ -31,7 +31,8 @@ std::size_t installsUnderWay() {
     std::error_code error;
     for (std::filesystem::directory_iterator it(platform::folders::tmp(), error), end; !error && it != end;
          it.increment(error))
-        if (it->path().filename().string().starts_with(platform::content::WebContentCache::kWaitingArchivePrefix)) ++count;
+        if (it->path().filename().string().starts_with(platform::content::WebContentCache::kWaitingArchivePrefix))
+            ++count;
     return count;
 }
 
