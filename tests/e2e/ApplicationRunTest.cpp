@@ -12,12 +12,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <random>
 #include <regex>
 #include <sstream>
+#include <sys/mount.h>
 #include <thread>
 
 using fendaro::test::ChildProcess;
@@ -280,10 +283,20 @@ TEST_F(ApplicationRunTest, AHostileUpdateArchiveChangesNothingOutsideTheCache) {
             EXPECT_EQ(item.path().filename().string().rfind("escaped-", 0), std::string::npos) << item.path();
 }
 
-// An update server whose archive never ends, and one that announces a body
-// past the limit: each download answers Error, no file of it stays in tmp, and
+// An update server that announces a body past the size limit, and one whose
+// body never ends, written to a tmp folder on a small file system: each
+// download answers Error once it passes a bound (the announced size at once,
+// the room that must stay free a few MiB in), no file of it stays in tmp, and
 // the cache is as the seed left it.
-TEST_F(ApplicationRunTest, AnUpdateDownloadPastTheLimitAnswersErrorAndLeavesNothing) {
+TEST_F(ApplicationRunTest, AnUpdateDownloadPastTheLimitsAnswersErrorAndLeavesNothing) {
+    const std::string tmp = home_ / "tmp";
+    fs::create_directories(tmp);
+    if (::mount("tmpfs", tmp.c_str(), "tmpfs", 0, "size=80m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs on " << tmp << ": " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{tmp};
     fendaro::test::LocalHttpServer server;
     server.server().Get("/endless.zip", [](const httplib::Request&, httplib::Response& response) {
         response.set_chunked_content_provider("application/zip", [](size_t, httplib::DataSink& sink) {
