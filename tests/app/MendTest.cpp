@@ -1,5 +1,5 @@
 #include "platform/content/WebContentCache.h"
-#include "platform/foundation/Log.h"
+#include "platform/foundation/LogCapture.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/MainQueuePump.h"
 #include "platform/shell/ApplicationMain.h"

@@ -1,5 +1,5 @@
 #include "platform/content/DeleteList.h"
-#include "platform/foundation/Log.h"
+#include "platform/foundation/LogCapture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/update/ArchiveMaker.h"
 

@@ -2,7 +2,7 @@
 #include "platform/content/InstallQueue.h"
 #include "platform/content/WebContentCache.h"
 #include "platform/foundation/Folders.h"
-#include "platform/foundation/Log.h"
+#include "platform/foundation/LogCapture.h"
 #include "platform/foundation/MainQueuePump.h"
 #include "tests/support/AppPackage.h"
 #include "tests/support/TestSupport.h"
