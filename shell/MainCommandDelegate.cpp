@@ -1,5 +1,6 @@
 #include "shell/MainCommandDelegate.h"
 
+#include "platform/content/WebContentCache.h"
 #include "platform/foundation/Folders.h"
 #include "util/dravoFile.h"
 
@@ -13,7 +14,7 @@ std::optional<std::string> MainCommandDelegate::resourcePath(const std::string& 
 }
 
 std::optional<std::string> MainCommandDelegate::loadCache() {
-    std::string cache = platform::joinPath(dravoFile::dirCache(), "/www");
+    std::string cache = platform::content::WebContentCache::path();
     if (!dravoFile::ExistFile(cache)) return std::nullopt;
     return platform::joinPath(cache, "index.html");
 }

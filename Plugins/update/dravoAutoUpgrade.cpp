@@ -1,8 +1,8 @@
 #include "Plugins/update/dravoAutoUpgrade.h"
 
 #include "Plugins/update/dravoSessionDownLoad.h"
+#include "platform/content/WebContentCache.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Files.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Process.h"
@@ -14,20 +14,7 @@
 #include "util/dravoFile.h"
 #include "util/dravoHttp.h"
 
-#include <vector>
-
 namespace {
-
-std::string webContentCache() { return platform::joinPath(dravoFile::dirCache(), "www"); }
-
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        pieces.push_back(text.substr(start, end - start));
-    pieces.push_back(text.substr(start));
-    return pieces;
-}
 
 std::optional<std::string> checkAddress() {
     auto server = platform::settings::value("updateServerUrl");
@@ -36,7 +23,7 @@ std::optional<std::string> checkAddress() {
         platform::log("更新检查未配置：缺少 updateServerUrl 或 updateCheckKey");
         return std::nullopt;
     }
-    auto version = dravoFile::readFile(platform::joinPath(dravoFile::dirCache(), "/www/version"));
+    auto version = dravoFile::readFile(platform::joinPath(platform::content::WebContentCache::path(), "version"));
     return *server + "/appVersion/version/checkUpload?secret_key=" + platform::percentEncodeQueryValue(*key) +
            "&version_no=" + platform::percentEncodeQueryValue(platform::orNullMark(version));
 }
@@ -64,12 +51,13 @@ void dravoAutoUpgrade::downloadUpdates(const PluginCommand& command) {
                                                   command.callbackId);
             return;
         }
-        plugin->deleteUnableFile();
         plugin->commandDelegate()->sendResult(PluginResult::withText(CommandStatus::OK, std::nullopt),
                                               command.callbackId);
         plugin->showRestartAlert();
     };
-    dravoSessionDownLoad::init(webView())->startDownloadUrl(*address, downloadUpdatesCompletion);
+    auto downloader = dravoSessionDownLoad::init(webView());
+    downloader->setDeletesListedFiles(true);
+    downloader->startDownloadUrl(*address, downloadUpdatesCompletion);
 }
 
 void dravoAutoUpgrade::showRestartAlert() {
@@ -78,22 +66,6 @@ void dravoAutoUpgrade::showRestartAlert() {
 }
 
 void dravoAutoUpgrade::alertViewClickedButtonAtIndex(ui::AlertView&, long) { platform::process::exit(0); }
-
-void dravoAutoUpgrade::deleteUnableFile() {
-    std::string folder = webContentCache();
-    std::string list = platform::joinPath(folder, "deleteFiles");
-    if (!dravoFile::ExistFile(list)) return;
-    auto text = dravoFile::readFile(list);
-    if (!text) return;
-    // The list comes with the update: a path through a link in the cache must
-    // not reach what the link points at.
-    for (const auto& piece : splitLines(*text)) {
-        if (piece.empty()) continue;
-        std::string error;
-        if (platform::files::removeBelow(folder, piece, &error) == platform::files::RemoveOutcome::leavesTheFolder)
-            platform::log("deleteFiles: skipped " + error);
-    }
-}
 
 void dravoAutoUpgrade::checkUpdates(const PluginCommand&) {
     auto address = checkAddress();

@@ -16,12 +16,11 @@ public:
 
     void onPluginStart() override;
     // Argument 0: the archive's address. Answers OK after the archive is
-    // installed, Error when it could not be.
+    // installed, the paths its deleteFiles lists deleted in the same step;
+    // Error when it could not be.
     void downloadUpdates(const PluginCommand& command);
     // The restart alert's button ends the process.
     void alertViewClickedButtonAtIndex(ui::AlertView& alert, long buttonIndex) override;
-    // Deletes the paths listed in the WebContentCache's deleteFiles.
-    void deleteUnableFile();
     // Never answers the page.
     void checkUpdates(const PluginCommand& command);
     void getVersionInfo(const PluginCommand& command);

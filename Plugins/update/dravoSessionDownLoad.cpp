@@ -1,19 +1,11 @@
 #include "Plugins/update/dravoSessionDownLoad.h"
 
-#include "Plugins/update/ArchiveInstaller.h"
-#include "Plugins/update/InstallQueue.h"
 #include "Plugins/update/dravoDownloadViewController.h"
-#include "platform/foundation/Folders.h"
+#include "platform/content/WebContentCache.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/MainQueue.h"
 #include "platform/shell/Toast.h"
-#include "util/dravoFile.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <unistd.h>
 
 namespace {
 
@@ -26,22 +18,6 @@ std::string progressText(std::int64_t written, std::int64_t expected) {
     return text;
 }
 
-// The session removes the downloaded file when its callback returns; the
-// install, which runs later on the install thread, reads it under a name of
-// its own in the same folder.
-std::optional<std::string> keepArchive(const std::string& downloaded) {
-    std::filesystem::path folder = std::filesystem::path(downloaded).parent_path();
-    std::string kept = (folder / (std::string(dravoSessionDownLoad::kKeptArchivePrefix) + "XXXXXX")).string();
-    int fd = ::mkostemp(kept.data(), O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    ::close(fd);
-    std::error_code error;
-    std::filesystem::rename(downloaded, kept, error);
-    if (!error) return kept;
-    std::filesystem::remove(kept, error);
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::shared_ptr<dravoSessionDownLoad> dravoSessionDownLoad::init() { return init(nullptr); }
@@ -51,7 +27,8 @@ std::shared_ptr<dravoSessionDownLoad> dravoSessionDownLoad::init(std::shared_ptr
 }
 
 std::shared_ptr<platform::DownloadSession> dravoSessionDownLoad::session() {
-    if (!session_) setSession(platform::DownloadSession::make(weak_from_this()));
+    if (!session_)
+        setSession(platform::DownloadSession::make(weak_from_this(), platform::content::kArchiveDownloadLimits));
     return session_;
 }
 
@@ -95,27 +72,15 @@ void dravoSessionDownLoad::URLSessionDownloadTaskDidFinishDownloadingToURL(platf
         platform::log("更新包下载失败，HTTP状态：" + std::to_string(downloadTask.statusCode()));
         return finish(false);
     }
-    auto archive = keepArchive(location.filePath());
-    if (!archive) {
-        platform::log("Update not installed: cannot keep the downloaded archive");
-        return finish(false);
-    }
     // Until the install reports back, the downloader keeps itself (and with it
     // the view and the completion) alive; the install thread holds only a weak
     // reference, so nothing of the downloader is ever released there.
     installing_ = shared_from_this();
-    std::string cache = platform::joinPath(dravoFile::dirCache(), "/www");
-    update::InstallQueue::shared().post([archive = *archive, cache, weakSelf = weak_from_this()] {
-        std::string cause;
-        bool installed = update::installArchiveKeepingOld(archive, cache, update::defaultExtractionThreads(), {}, &cause);
-        std::error_code ignored;
-        std::filesystem::remove(archive, ignored);
-        platform::mainqueue::post([weakSelf, installed, cause] {
+    platform::content::WebContentCache::install(
+        {location.filePath(), deletesListedFiles_},
+        [weakSelf = weak_from_this()](bool installed, const std::string& cause) {
             if (auto self = weakSelf.lock()) self->installFinished(installed, cause);
         });
-        // The page hears of the update without waiting for the old tree to go.
-        update::removeOldContent(cache);
-    });
 }
 
 void dravoSessionDownLoad::installFinished(bool installed, const std::string& cause) {

@@ -4,9 +4,10 @@
 // installs the archive over the WebContentCache and tells its completion
 // whether the update is in place.
 //
-// The install runs on the install thread (update::InstallQueue) while the main
-// thread goes on; its outcome, the success toast and the completion come on the
-// main queue, after every toast of the transfer. The download session keeps the
+// The install runs on the web-content cache's install thread
+// (platform::content::WebContentCache::install) while the main thread goes on;
+// its outcome, the success toast and the completion come on the main queue,
+// after every toast of the transfer. The download session keeps the
 // downloader alive while its transfer runs and the downloader keeps itself
 // alive while its install runs, so a caller may let go of it right after
 // startDownloadUrl.
@@ -30,13 +31,15 @@ public:
     // failed and the WebContentCache is as it was.
     using Completion = std::function<void(bool installed)>;
 
-    // A downloaded archive waits for its install as tmp/<prefix>XXXXXX.
-    static constexpr const char* kKeptArchivePrefix = "update-";
-
     static std::shared_ptr<dravoSessionDownLoad> init();
     static std::shared_ptr<dravoSessionDownLoad> init(std::shared_ptr<ui::View> view);
 
-    // Made on first use, the same afterwards.
+    // The install also deletes the paths that the new tree's deleteFiles
+    // lists, in the same step; off unless asked.
+    void setDeletesListedFiles(bool deletes) { deletesListedFiles_ = deletes; }
+
+    // Made on first use, the same afterwards. Its transfers stop at the
+    // archive limits (platform::content::kArchiveDownloadLimits).
     std::shared_ptr<platform::DownloadSession> session();
     // `url` is the archive's address; a value that is not text, or text that
     // makes no URL, fails like a transfer.
@@ -86,4 +89,5 @@ private:
     std::shared_ptr<dravoSessionDownLoad> installing_;  // itself, while its install runs
     bool paused_ = false;
     bool finished_ = false;
+    bool deletesListedFiles_ = false;
 };

@@ -6,7 +6,7 @@
 // staging (floor-extract -t <cores> -u) over the same folder. The rounds
 // interleave the methods; each round's ratios are printed with their spread.
 //   bench_update_install <archive.zip> <unpacked-tree> <work-folder> [rounds]
-#include "Plugins/update/ArchiveInstaller.h"
+#include "platform/content/ArchiveInstaller.h"
 
 #include <sched.h>
 #include <unistd.h>
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     const unsigned cores = usableCores();
 
     std::vector<std::pair<std::string, std::function<bool()>>> methods = {
-        {"install", [&] { return update::installArchiveKeepingOld(archive, cache, cores); }},
+        {"install", [&] { return platform::content::installArchiveKeepingOld(archive, cache, cores); }},
         {"unzip -o", [&] { return run("unzip -o -q " + quoted(archive) + " -d " + quoted(cache)); }},
         {"cp -r", [&] { return run("cp -r " + quoted(tree) + "/. " + quoted(cache)); }},
     };
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
                            }});
     const std::string kRemoval = "+ removal";
     auto removeOldTree = [&] {
-        update::removeOldContent(cache, cores);
+        platform::content::removeOldContent(cache, cores);
         return true;
     };
     std::map<std::string, std::vector<double>> times;

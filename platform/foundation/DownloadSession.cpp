@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -29,6 +30,7 @@ struct DownloadTask::Shared {
     std::int64_t resumeOffset = -1;  // -1: not a resumed task
     std::atomic<bool> cancelRequested{false};
     std::atomic<long> statusCode{0};
+    DownloadLimits limits;
 
     std::mutex mutex;
     std::int64_t totalWritten = 0;
@@ -72,7 +74,53 @@ struct Transfer {
     std::shared_ptr<Shared> shared;
     std::FILE* body = nullptr;
     bool bodyStarted = false;
+    std::optional<DownloadError> refusal;  // a limit stopped the body
 };
+
+bool refuse(Transfer& transfer, DownloadError::Code code, const std::string& description) {
+    transfer.refusal = DownloadError{code, description};
+    return false;
+}
+
+std::string tooLarge(std::int64_t maxBodyBytes) {
+    return "the body passes the limit of " + std::to_string(maxBodyBytes) + " bytes";
+}
+
+// Whether `more` bytes still leave the room that must stay free where the body goes.
+bool roomFor(Transfer& transfer, std::uint64_t more) {
+    std::uint64_t keepFree = transfer.shared->limits.keepFreeBytes;
+    if (keepFree == 0) return true;
+    struct statvfs space {};
+    if (::fstatvfs(::fileno(transfer.body), &space) != 0) return true;
+    std::uint64_t available = std::uint64_t{space.f_bavail} * space.f_frsize;
+    if (available >= more && available - more >= keepFree) return true;
+    return refuse(transfer, DownloadError::Code::FileSystem,
+                  "the body would leave less than " + std::to_string(keepFree) + " bytes free");
+}
+
+// Before the first byte is written: a length announced over the limit, or one
+// for which there is no room, fails at once.
+bool acceptAnnouncedLength(Transfer& transfer, std::int64_t expected, std::int64_t offset) {
+    const DownloadLimits& limits = transfer.shared->limits;
+    if (expected > limits.maxBodyBytes)
+        return refuse(transfer, DownloadError::Code::TooLarge,
+                      "the body announces " + std::to_string(expected) + " bytes, more than the limit of " +
+                          std::to_string(limits.maxBodyBytes));
+    return expected < 0 || roomFor(transfer, static_cast<std::uint64_t>(expected - offset));
+}
+
+// Every write: the body never passes the limit, nor the room that must stay free.
+bool acceptMore(Transfer& transfer, std::size_t bytes) {
+    Shared& shared = *transfer.shared;
+    std::int64_t written = 0;
+    {
+        std::lock_guard lock(shared.mutex);
+        written = shared.totalWritten;
+    }
+    if (static_cast<std::uint64_t>(shared.limits.maxBodyBytes - written) < bytes)
+        return refuse(transfer, DownloadError::Code::TooLarge, tooLarge(shared.limits.maxBodyBytes));
+    return roomFor(transfer, bytes);
+}
 
 // A resumed transfer appends when the server honours the range and starts over
 // when it sends the whole body.
@@ -96,7 +144,7 @@ bool startBody(Transfer& transfer) {
         shared.expected = expected;
     }
     if (shared.resumeOffset >= 0) shared.postResumed(offset, expected);
-    return true;
+    return acceptAnnouncedLength(transfer, expected, offset);
 }
 
 // Hundredths of the announced length; without one, every byte counts. A finer
@@ -114,6 +162,7 @@ size_t writeBody(char* data, size_t size, size_t count, void* context) {
     if (!transfer.bodyStarted && !startBody(transfer)) return 0;
     if (!transfer.body) return 0;
     size_t bytes = size * count;
+    if (!acceptMore(transfer, bytes)) return 0;
     if (std::fwrite(data, 1, bytes, transfer.body) != bytes) return 0;
     Shared& shared = *transfer.shared;
     bool post = false;
@@ -150,10 +199,17 @@ void configure(Transfer& transfer) {
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     std::string range = std::to_string(shared.resumeOffset) + "-";
     if (shared.resumeOffset > 0) curl_easy_setopt(curl, CURLOPT_RANGE, range.c_str());
+    // libcurl refuses an announced length over the limit before any body byte.
+    std::int64_t alreadyHere = std::max<std::int64_t>(0, shared.resumeOffset);
+    if (shared.limits.maxBodyBytes < INT64_MAX)
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(shared.limits.maxBodyBytes - alreadyHere));
 }
 
 std::optional<DownloadError> runTransfer(const std::shared_ptr<Shared>& shared) {
-    Transfer transfer{curl_easy_init(), shared};
+    Transfer transfer;
+    transfer.curl = curl_easy_init();
+    transfer.shared = shared;
     if (!transfer.curl) return DownloadError{DownloadError::Code::Transfer, "cannot make a transfer"};
     configure(transfer);
     CURLcode result = CURLE_OK;
@@ -168,6 +224,10 @@ std::optional<DownloadError> runTransfer(const std::shared_ptr<Shared>& shared) 
     shared->statusCode = status;
     curl_easy_cleanup(transfer.curl);
     if (shared->cancelRequested) return DownloadError{DownloadError::Code::Cancelled, "cancelled"};
+    if (transfer.refusal) return transfer.refusal;
+    if (result == CURLE_FILESIZE_EXCEEDED)
+        return DownloadError{DownloadError::Code::TooLarge, "the body announces more than the limit of " +
+                                                                std::to_string(shared->limits.maxBodyBytes) + " bytes"};
     if (result != CURLE_OK) return DownloadError{DownloadError::Code::Transfer, curl_easy_strerror(result)};
     if (!bodyWritten) return DownloadError{DownloadError::Code::FileSystem, "cannot write the body file"};
     return std::nullopt;
@@ -187,12 +247,14 @@ std::optional<std::string> encodeResumeData(const Shared& shared) {
 
 }  // namespace
 
-std::shared_ptr<DownloadSession> DownloadSession::make(std::weak_ptr<DownloadSessionDelegate> delegate) {
-    return std::shared_ptr<DownloadSession>(new DownloadSession(std::move(delegate)));
+std::shared_ptr<DownloadSession> DownloadSession::make(std::weak_ptr<DownloadSessionDelegate> delegate,
+                                                       DownloadLimits limits) {
+    return std::shared_ptr<DownloadSession>(new DownloadSession(std::move(delegate), limits));
 }
 
 std::shared_ptr<DownloadTask> DownloadSession::downloadTaskWithURL(const std::optional<Url>& url) {
     auto task = std::shared_ptr<DownloadTask>(new DownloadTask(shared_from_this(), url));
+    task->shared_->limits = limits_;
     if (url) task->shared_->url = url->absoluteString();
     return task;
 }
@@ -205,6 +267,7 @@ std::shared_ptr<DownloadTask> DownloadSession::downloadTaskWithResumeData(const 
     std::optional<Url> url = valid ? Url::fromString(parsed["url"].get<std::string>()) : std::nullopt;
     if (url && !isOwnBodyFile(parsed["path"].get<std::string>())) url.reset();
     auto task = std::shared_ptr<DownloadTask>(new DownloadTask(shared_from_this(), url));
+    task->shared_->limits = limits_;
     if (!url) {
         task->startError_ = DownloadError{DownloadError::Code::BadResumeData, "damaged resume data"};
         return task;

@@ -25,9 +25,18 @@ class DownloadSession;
 class DownloadTask;
 
 struct DownloadError {
-    enum class Code { BadUrl, BadResumeData, Transfer, Cancelled, FileSystem };
+    enum class Code { BadUrl, BadResumeData, Transfer, Cancelled, FileSystem, TooLarge };
     Code code;
     std::string description;
+};
+
+// Bounds on what a session's tasks write. A body that passes maxBodyBytes (or
+// announces a length over it), or that would leave less than keepFreeBytes free
+// on the file system of the tmp folder, fails its task (TooLarge, FileSystem)
+// and its file is removed.
+struct DownloadLimits {
+    std::int64_t maxBodyBytes = INT64_MAX;
+    std::uint64_t keepFreeBytes = 0;
 };
 
 class DownloadSessionDelegate {
@@ -55,7 +64,8 @@ public:
     static constexpr const char* kBodyFilePrefix = "download-";
 
     // The default configuration: 60 seconds without progress fail a transfer.
-    static std::shared_ptr<DownloadSession> make(std::weak_ptr<DownloadSessionDelegate> delegate);
+    static std::shared_ptr<DownloadSession> make(std::weak_ptr<DownloadSessionDelegate> delegate,
+                                                 DownloadLimits limits = {});
 
     // A task for the address; an absent address makes a task that fails when started.
     std::shared_ptr<DownloadTask> downloadTaskWithURL(const std::optional<Url>& url);
@@ -66,9 +76,11 @@ public:
     std::shared_ptr<DownloadSessionDelegate> delegate() const { return delegate_.lock(); }
 
 private:
-    explicit DownloadSession(std::weak_ptr<DownloadSessionDelegate> delegate) : delegate_(std::move(delegate)) {}
+    DownloadSession(std::weak_ptr<DownloadSessionDelegate> delegate, DownloadLimits limits)
+        : delegate_(std::move(delegate)), limits_(limits) {}
 
     std::weak_ptr<DownloadSessionDelegate> delegate_;
+    DownloadLimits limits_;
 };
 
 class DownloadTask : public std::enable_shared_from_this<DownloadTask> {

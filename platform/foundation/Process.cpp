@@ -1,5 +1,6 @@
 #include "platform/foundation/Process.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -25,6 +26,8 @@ void exit(int status) {
     }
     std::exit(status);
 }
+
+void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 ExitHandler installExitHandler(ExitHandler handler) {
     std::lock_guard lock(handlerMutex);

@@ -7,6 +7,10 @@ namespace platform::process {
 // unless another is installed. A handler may return, so callers do nothing
 // after calling it.
 void exit(int status);
+// Past a file-size limit (ulimit -f) the kernel ends the process with SIGXFSZ
+// unless it is ignored; ignored, the write fails with EFBIG, as on a full disk.
+// Programs call this first thing.
+void ignoreFileSizeSignal();
 
 using ExitHandler = std::function<void(int status)>;
 // Replaces the exit handler (empty: std::exit again) and answers the one it replaces.

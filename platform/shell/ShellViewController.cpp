@@ -1,5 +1,6 @@
 #include "platform/shell/ShellViewController.h"
 
+#include "platform/content/WebContentCache.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Log.h"
@@ -205,7 +206,7 @@ std::shared_ptr<Plugin> ShellViewController::getCommandInstance(const std::strin
 
 std::vector<std::string> ShellViewController::ownPageFolders() const {
     return {platform::joinPath(platform::Bundle::main().resourcePath(), "www"),
-            platform::joinPath(platform::folders::caches(), "www")};
+            platform::content::WebContentCache::path()};
 }
 
 bool ShellViewController::isBridgeAllowed(const platform::Url& pageUrl) const {

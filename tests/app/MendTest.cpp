@@ -1,9 +1,17 @@
+#include "platform/content/WebContentCache.h"
 #include "platform/foundation/LogCapture.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/MainQueuePump.h"
 #include "platform/shell/ApplicationMain.h"
 #include "tests/app/LaunchFixture.h"
+#include "tests/update/ArchiveMaker.h"
+#include "tests/update/UpdateFixture.h"
 
+#include <gmock/gmock.h>
+
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -179,6 +187,79 @@ TEST_F(LaunchFixture, HeadlessApplicationLoopLaunchesAndRunsUntilQuit) {
     ASSERT_NE(app->window(), nullptr);
     EXPECT_TRUE(app->window()->isKeyWindow());
     EXPECT_EQ(filesBelow(home.cacheWww()), filesBelow(package.wwwPath()));
+}
+
+}  // namespace
+}  // namespace app_test
+
+namespace app_test {
+namespace {
+
+// The caches folder on a file system of few inodes, all taken: the seed fails
+// and says why in one line; an update in the same run then gives the package
+// plus the archive, as a seed followed by the install would, never a cache
+// holding the archive alone.
+class FewInodesTest : public LaunchFixture {
+protected:
+    void SetUp() override {
+        caches = platform::folders::caches();
+        std::filesystem::create_directories(caches);
+        if (::mount("tmpfs", caches.c_str(), "tmpfs", 0, "size=256m,nr_inodes=256") != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs on " << caches << ": " << std::strerror(errno);
+        mounted = true;
+    }
+    void TearDown() override {
+        if (mounted) ::umount2(caches.c_str(), MNT_DETACH);
+    }
+
+    // Takes every free inode of the caches' file system.
+    void takeEveryInode() const {
+        std::filesystem::create_directory(caches + "/filler");
+        for (int i = 0;; ++i) {
+            int fd = ::open((caches + "/filler/" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+            if (fd < 0) break;
+            ::close(fd);
+        }
+    }
+
+    std::string caches;
+    bool mounted = false;
+};
+
+TEST_F(FewInodesTest, AFailedSeedThenAnUpdateGivesThePackagePlusTheArchive) {
+    package.writeStandardInfoPlist("12", kWeChatScheme);
+    for (int i = 0; i < 40; ++i) package.writeWww("pages/p" + std::to_string(i) + ".html", "page");
+    takeEveryInode();
+    std::optional<std::vector<std::string>> launchLog;
+    {
+        platform::LogCapture log;
+        ASSERT_TRUE(launch());
+        launchLog = log.lines();
+    }
+    EXPECT_FALSE(std::filesystem::exists(home.cacheWww()));
+    ASSERT_EQ(launchLog->size(), 1u);
+    EXPECT_THAT(launchLog->front(), testing::StartsWith("The web-content cache was not seeded: "));
+    EXPECT_EQ(loadedStartPage(), platform::Url::fileUrl(package.wwwPath() + "/index.html").absoluteString());
+
+    std::filesystem::remove_all(caches + "/filler");
+    std::string downloaded = platform::joinPath(platform::folders::tmp(), "download-test");
+    std::filesystem::create_directories(platform::folders::tmp());
+    fendaro::test::makeZip(downloaded, {{"index.html", "updated index"}, {"deleteFiles", "pages/p0.html\n"}});
+    std::optional<bool> installed;
+    std::string cause;
+    platform::content::WebContentCache::install({downloaded, true}, [&](bool done, const std::string& why) {
+        installed = done;
+        cause = why;
+    });
+    ASSERT_TRUE(platform::mainqueue::pumpUntil([&] { return installed.has_value(); }));
+
+    EXPECT_EQ(installed, true) << cause;
+    auto expected = filesBelow(package.wwwPath());
+    expected["index.html"] = "updated index";
+    expected["deleteFiles"] = "pages/p0.html\n";
+    expected.erase("pages/p0.html");
+    EXPECT_EQ(filesBelow(home.cacheWww()), expected);
+    fendaro::test::waitForInstallThread();
 }
 
 }  // namespace

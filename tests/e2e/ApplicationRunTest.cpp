@@ -12,11 +12,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <random>
 #include <regex>
 #include <sstream>
+#include <sys/mount.h>
 #include <thread>
 
 using fendaro::test::ChildProcess;
@@ -71,6 +75,42 @@ protected:
     std::vector<json> firstReport() const {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (readFile(reportPath_).find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return reports();
+    }
+
+    // Files that a transfer or a waiting install left in the application's tmp folder.
+    std::vector<std::string> transfersLeft() {
+        fendaro::test::ScopedEnv home("FENDARO_HOME", home_.path().c_str());
+        std::vector<std::string> left;
+        std::error_code error;
+        for (fs::directory_iterator it(platform::folders::tmp(), error), end; !error && it != end; it.increment(error))
+            left.push_back(it->path().filename().string());
+        return left;
+    }
+
+    // A page that asks for each update in turn and reports each outcome.
+    static std::string updatingPage(const std::vector<std::string>& addresses) {
+        return "<!DOCTYPE html><script>"
+               "var addresses = " + json(addresses).dump() + ";"
+               "function next() {"
+               "  var address = addresses.shift();"
+               "  if (!address) return;"
+               "  function report(outcome) {"
+               "    fendaro.exec('Echo', 'report', [{address: address, outcome: outcome}]);"
+               "    next();"
+               "  }"
+               "  fendaro.exec('AutoUpgrade', 'downloadUpdates', [address],"
+               "    function () { report('installed'); }, function () { report('failed'); });"
+               "}"
+               "next();"
+               "</script>";
+    }
+
+    // Waits until the page has reported `count` times.
+    std::vector<json> reportsOnceThereAre(std::size_t count) const {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (reports().size() < count && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return reports();
     }
@@ -241,6 +281,82 @@ TEST_F(ApplicationRunTest, AHostileUpdateArchiveChangesNothingOutsideTheCache) {
     for (const std::string& root : {home_.path(), work_.path()})
         for (const auto& item : fs::recursive_directory_iterator(root))
             EXPECT_EQ(item.path().filename().string().rfind("escaped-", 0), std::string::npos) << item.path();
+}
+
+// An update server that announces a body past the size limit, and one whose
+// body never ends, written to a tmp folder on a small file system: each
+// download answers Error once it passes a bound (the announced size at once,
+// the room that must stay free a few MiB in), no file of it stays in tmp, and
+// the cache is as the seed left it.
+TEST_F(ApplicationRunTest, AnUpdateDownloadPastTheLimitsAnswersErrorAndLeavesNothing) {
+    const std::string tmp = home_ / "tmp";
+    fs::create_directories(tmp);
+    if (::mount("tmpfs", tmp.c_str(), "tmpfs", 0, "size=80m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs on " << tmp << ": " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{tmp};
+    fendaro::test::LocalHttpServer server;
+    server.server().Get("/endless.zip", [](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/zip", [](size_t, httplib::DataSink& sink) {
+            static const std::string chunk(256 * 1024, 'e');
+            return sink.write(chunk.data(), chunk.size());
+        });
+    });
+    server.server().Get("/huge.zip", [](const httplib::Request&, httplib::Response& response) {
+        auto slowly = [](size_t, size_t, httplib::DataSink& sink) {
+            static const std::string chunk(1024, 'h');
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return sink.write(chunk.data(), chunk.size());
+        };
+        response.set_content_provider(std::size_t{1} << 40, "application/zip", slowly);
+    });
+    server.start();
+    std::string package = echoPackage(updatingPage({server.url("/huge.zip"), server.url("/endless.zip")}));
+
+    ChildProcess app({ECHO_HOST_PROGRAM, "--bundle", package}, environment(), work_ / "app.log");
+    std::vector<json> entries = reportsOnceThereAre(2);
+    EXPECT_EQ(app.terminate(), 0) << app.log();
+
+    ASSERT_EQ(entries.size(), 2u) << app.log();
+    for (const auto& entry : entries) EXPECT_EQ(entry["outcome"], "failed") << entry.dump();
+    EXPECT_THAT(transfersLeft(), testing::IsEmpty());
+    const fs::path cache = fs::path(cacheIndexPath()).parent_path();
+    EXPECT_EQ(readFile(cache / "index.html"), readFile(fs::path(package) / "www" / "index.html"));
+}
+
+// Under a file-size limit (ulimit -f) the seed fails as on a full disk, and the
+// page comes from the package; a download past the limit answers Error. The
+// program lives through both.
+TEST_F(ApplicationRunTest, UnderAFileSizeLimitTheSeedAndADownloadFailAndTheProgramLives) {
+    fendaro::test::LocalHttpServer server;
+    std::string archive = work_ / "big.zip";
+    std::string noise(4 << 20, '\0');
+    std::mt19937 random(9);
+    for (auto& byte : noise) byte = static_cast<char>(random());
+    fendaro::test::makeZip(archive, {{"index.html", "new"}, {"noise.bin", noise, true}});
+    server.server().Get("/big.zip", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(readFile(archive), "application/zip");
+    });
+    server.start();
+    std::string package = echoPackage(updatingPage({server.url("/big.zip")}));
+    writeFile(fs::path(package) / "www" / "big.bin", std::string(2 << 20, 'b'));
+
+    // 1024 blocks are at most 1 MiB, whether the shell counts 512 or 1024 bytes a block.
+    ChildProcess app({"/bin/sh", "-c", "ulimit -f 1024 && exec \"$0\" \"$@\"", ECHO_HOST_PROGRAM, "--bundle", package},
+                     environment(), work_ / "app.log");
+    std::vector<json> entries = reportsOnceThereAre(1);
+    EXPECT_EQ(app.terminate(), 0) << app.log();
+
+    ASSERT_EQ(entries.size(), 1u) << app.log();
+    EXPECT_EQ(entries[0]["outcome"], "failed");
+    EXPECT_THAT(app.log(), testing::HasSubstr("The web-content cache was not seeded: "));
+    std::string packagedIndex = (fs::path(package) / "www" / "index.html").string();
+    EXPECT_THAT(app.log(),
+                testing::HasSubstr("Page loaded: " + platform::Url::fileUrl(packagedIndex).absoluteString()));
+    EXPECT_FALSE(fs::exists(fs::path(cacheIndexPath()).parent_path()));
+    EXPECT_THAT(transfersLeft(), testing::IsEmpty());
 }
 
 // The attack on the bridge, step by step, against the real program: the

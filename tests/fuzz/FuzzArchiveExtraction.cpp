@@ -1,6 +1,6 @@
 // Any bytes as a downloaded update archive, unpacked into a fresh folder: no
 // crash, and nothing is written anywhere but inside that folder.
-#include "Plugins/update/ArchiveInstaller.h"
+#include "platform/content/ArchiveInstaller.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fs::remove_all(destination);
     fs::create_directory(destination);
-    (void)update::extractArchive(archive.string(), destination.string(), 2);
+    (void)platform::content::extractArchive(archive.string(), destination.string(), 2);
     checkNothingEscaped(archive, destination);
     return 0;
 }

@@ -10,6 +10,8 @@
 
 #include <filesystem>
 
+namespace fs = std::filesystem;
+
 using testing::ElementsAre;
 
 namespace {
@@ -26,6 +28,7 @@ public:
     int progressCalls = 0;
     bool quitLoopAtEnd = false;
     std::pair<std::int64_t, std::int64_t> lastProgress{0, 0};
+    std::optional<platform::DownloadError> lastError;
 
     void URLSessionDownloadTaskDidFinishDownloadingToURL(platform::DownloadSession&, platform::DownloadTask& task,
                                                          const platform::Url& location) override {
@@ -46,6 +49,7 @@ public:
     void URLSessionTaskDidCompleteWithError(platform::DownloadSession&, platform::DownloadTask&,
                                             const std::optional<platform::DownloadError>& error) override {
         note(error ? "error" : "complete");
+        lastError = error;
         ended = true;
         if (quitLoopAtEnd) platform::mainqueue::quit();
     }
@@ -66,8 +70,8 @@ protected:
         serveArchive({{"data.bin", std::string(200000, 'x'), true}});
     }
 
-    void fetch(const std::string& path) {
-        auto session = platform::DownloadSession::make(delegate);
+    void fetch(const std::string& path, platform::DownloadLimits limits = {}) {
+        auto session = platform::DownloadSession::make(delegate, limits);
         session->downloadTaskWithURL(platform::Url::fromString(server.url(path)))->resume();
         ASSERT_TRUE(platform::mainqueue::pumpUntil([&] { return delegate->ended; }));
     }
@@ -149,6 +153,40 @@ TEST_F(DownloadSessionTest, AResumedLengthPastTheLargestSizeIsUnknown) {
 
     EXPECT_EQ(delegate->lastProgress, std::make_pair(std::int64_t{22}, std::int64_t{-1}));
     EXPECT_EQ(delegate->calls.back(), "error");
+}
+
+// A body past the session's limit, one announced over it, and one that would
+// leave too little room each end the task with an error, and the partial body
+// goes; a body at the limit arrives.
+TEST_F(DownloadSessionTest, ABodyPastTheLimitsFailsAndLeavesNothing) {
+    using Code = platform::DownloadError::Code;
+    constexpr std::int64_t atMost = 200000 + 200;  // the stored entry and its headers
+    struct LimitCase {
+        std::string title, path;
+        platform::DownloadLimits limits;
+        std::optional<Code> error;
+    };
+    const std::vector<LimitCase> cases = {
+        {"an endless body", "/endless", {1 << 20, 0}, Code::TooLarge},
+        {"a length announced over the limit", "/huge", {1 << 20, 0}, Code::TooLarge},
+        {"a body that would leave too little room", "/web.zip", {INT64_MAX, UINT64_MAX / 2}, Code::FileSystem},
+        {"a body just over the limit", "/web.zip", {200000, 0}, Code::TooLarge},
+        {"a body within the limit", "/web.zip", {atMost, 0}, std::nullopt},
+    };
+    ASSERT_LT(fs::file_size(home / "served.zip"), static_cast<std::uintmax_t>(atMost));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        delegate = std::make_shared<RecordingDelegate>();
+
+        fetch(c.path, c.limits);
+
+        ASSERT_EQ(delegate->lastError.has_value(), c.error.has_value());
+        if (c.error) {
+            EXPECT_EQ(delegate->lastError->code, *c.error) << delegate->lastError->description;
+            EXPECT_THAT(delegate->calls, testing::Not(testing::Contains(testing::StartsWith("finished"))));
+        }
+        EXPECT_EQ(fendaro::test::transferFilesLeft(), 0u);
+    }
 }
 
 TEST_F(DownloadSessionTest, TasksThatCannotRunEndWithAnError) {

@@ -1,4 +1,4 @@
-#include "Plugins/update/ArchiveInstaller.h"
+#include "platform/content/ArchiveInstaller.h"
 #include "Plugins/update/dravoSessionDownLoad.h"
 #include "platform/foundation/MainQueuePump.h"
 #include "tests/update/UpdateFixture.h"
@@ -94,6 +94,7 @@ TEST_F(DownloaderTest, AFailureIsReportedAndChangesNothing) {
         {"an empty address", ""},
         {"an address that is not text", 42},
         {"a scheme other than http", "file://" + home / "served.zip"},
+        {"a length announced over the archive limit", server.url("/huge")},
     };
     for (const auto& failure : failures) {
         SCOPED_TRACE(failure.title);
@@ -104,6 +105,7 @@ TEST_F(DownloaderTest, AFailureIsReportedAndChangesNothing) {
         EXPECT_EQ(snapshot(cache), before);
         EXPECT_THAT(toastTexts(), Not(Contains("恭喜,更新成功")));
         EXPECT_EQ(toastTexts().front(), "开始更新");
+        EXPECT_EQ(fendaro::test::transferFilesLeft(), 0u);
     }
 }
 
@@ -189,7 +191,7 @@ TEST_F(DownloaderTest, TwoInstallsAskedAtOnceBothLand) {
                                      {"keep.js", "kept"},
                                      {"second.js", "second"}}));
     fendaro::test::waitForInstallThread();
-    EXPECT_FALSE(fs::exists(update::stagingFolderFor(cache)));
+    EXPECT_FALSE(fs::exists(platform::content::stagingFolderFor(cache)));
 }
 
 TEST_F(DownloaderTest, ResumeWithoutResumeDataDoesNothing) {

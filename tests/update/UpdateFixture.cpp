@@ -1,7 +1,8 @@
 #include "tests/update/UpdateFixture.h"
 
-#include "Plugins/update/InstallQueue.h"
-#include "Plugins/update/dravoSessionDownLoad.h"
+#include "platform/content/InstallQueue.h"
+#include "platform/content/WebContentCache.h"
+#include "platform/foundation/DownloadSession.h"
 
 #include <chrono>
 #include <filesystem>
@@ -10,12 +11,12 @@
 namespace fendaro::test {
 
 InstallThreadHold::InstallThreadHold() {
-    update::InstallQueue::shared().post([released = released_.get_future().share()] { released.wait(); });
+    platform::content::InstallQueue::shared().post([released = released_.get_future().share()] { released.wait(); });
 }
 
 void waitForInstallThread() {
     std::promise<void> reached;
-    update::InstallQueue::shared().post([&reached] { reached.set_value(); });
+    platform::content::InstallQueue::shared().post([&reached] { reached.set_value(); });
     reached.get_future().wait();
 }
 
@@ -30,7 +31,21 @@ std::size_t installsUnderWay() {
     std::error_code error;
     for (std::filesystem::directory_iterator it(platform::folders::tmp(), error), end; !error && it != end;
          it.increment(error))
-        if (it->path().filename().string().starts_with(dravoSessionDownLoad::kKeptArchivePrefix)) ++count;
+        if (it->path().filename().string().starts_with(platform::content::WebContentCache::kWaitingArchivePrefix))
+            ++count;
+    return count;
+}
+
+std::size_t transferFilesLeft() {
+    std::size_t count = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(platform::folders::tmp(), error), end; !error && it != end;
+         it.increment(error)) {
+        std::string name = it->path().filename().string();
+        if (name.starts_with(platform::DownloadSession::kBodyFilePrefix) ||
+            name.starts_with(platform::content::WebContentCache::kWaitingArchivePrefix))
+            ++count;
+    }
     return count;
 }
 
@@ -78,6 +93,19 @@ void UpdateFixture::serveArchive(const std::vector<ZipEntry>& entries) {
                                           sink.write(archiveBytes.data() + offset, std::min<size_t>(1024, length));
                                           return true;
                                       });
+    });
+    http.Get("/endless", [](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/zip", [](size_t, httplib::DataSink& sink) {
+            static const std::string chunk(64 * 1024, 'e');
+            return sink.write(chunk.data(), chunk.size());
+        });
+    });
+    http.Get("/huge", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(kHugeBodyBytes, "application/zip", [](size_t, size_t, httplib::DataSink& sink) {
+            static const std::string chunk(1024, 'h');
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return sink.write(chunk.data(), chunk.size());
+        });
     });
     http.Get("/files/(.+)", [this](const httplib::Request& request, httplib::Response& response) {
         auto file = files.find(request.matches[1].str());

@@ -41,6 +41,9 @@ void waitForInstallThread();
 // each under a name of its own in the tmp folder until its install is done.
 std::size_t installsUnderWay();
 
+// Downloaded bodies and archives still in the tmp folder.
+std::size_t transferFilesLeft();
+
 class UpdateFixture : public testing::Test {
 protected:
     TempDir home{"fendaro-update"};
@@ -51,8 +54,12 @@ protected:
     std::atomic<int> rangeRequests{0};
     std::map<std::string, std::string> files;  // set before the requests
 
+    // A length over every download limit: 300 MiB.
+    static constexpr std::size_t kHugeBodyBytes = std::size_t{300} << 20;
+
     // Routes: /web.zip (the archive), /missing (404 page), /cut (closes halfway),
     // /chunked (no length announced), /page.html (200, not an archive),
+    // /endless (a body without end), /huge (announces kHugeBodyBytes, sends slowly),
     // /slow.zip (the archive in small pieces, with ranges), /files/<name> (the
     // bytes of files[name], 404 when there is none).
     void serveArchive(const std::vector<ZipEntry>& entries);

@@ -1,4 +1,6 @@
-#include "Plugins/update/ArchiveInstaller.h"
+#include "platform/content/ArchiveInstaller.h"
+#include "platform/foundation/LogCapture.h"
+#include "platform/foundation/Process.h"
 #include "tests/support/TestSupport.h"
 #include "tests/update/ArchiveMaker.h"
 
@@ -82,10 +84,10 @@ TEST_F(ArchiveInstallerTest, InstallsEntriesByTheNamingRules) {
             fendaro::test::plant(live, c.before);
             makeZip(archive, c.archive);
 
-            EXPECT_TRUE(update::installArchive(archive, live, threads));
+            EXPECT_TRUE(platform::content::installArchive(archive, live, threads));
 
             EXPECT_EQ(snapshot(live), c.after);
-            EXPECT_FALSE(fs::exists(update::stagingFolderFor(live)));
+            EXPECT_FALSE(fs::exists(platform::content::stagingFolderFor(live)));
             EXPECT_EQ(snapshot(root / "Caches").size(), snapshot(live).size() + 1) << "nothing beside www";
         }
     }
@@ -93,19 +95,19 @@ TEST_F(ArchiveInstallerTest, InstallsEntriesByTheNamingRules) {
 
 TEST_F(ArchiveInstallerTest, MakesTheFolderWhenThereIsNone) {
     makeZip(archive, {{"index.html", "first"}});
-    ASSERT_TRUE(update::installArchive(archive, live));
+    ASSERT_TRUE(platform::content::installArchive(archive, live));
     EXPECT_EQ(snapshot(live), (Tree{{"index.html", "first"}}));
 }
 
 TEST_F(ArchiveInstallerTest, RemovesAStagingFolderLeftByAnEarlierAttempt) {
     fendaro::test::plant(live, {{"index.html", "old"}});
-    fendaro::test::plant(update::stagingFolderFor(live), {{"half-written.js", "junk"}, {"index.html", "junk"}});
+    fendaro::test::plant(platform::content::stagingFolderFor(live), {{"half-written.js", "junk"}, {"index.html", "junk"}});
     makeZip(archive, {{"app.js", "new"}});
 
-    ASSERT_TRUE(update::installArchive(archive, live));
+    ASSERT_TRUE(platform::content::installArchive(archive, live));
 
     EXPECT_EQ(snapshot(live), (Tree{{"app.js", "new"}, {"index.html", "old"}}));
-    EXPECT_FALSE(fs::exists(update::stagingFolderFor(live)));
+    EXPECT_FALSE(fs::exists(platform::content::stagingFolderFor(live)));
 }
 
 // The old tree can outlast the report of the install: it waits in the staging
@@ -114,12 +116,12 @@ TEST_F(ArchiveInstallerTest, TheOldContentCanBeRemovedAfterTheInstall) {
     fendaro::test::plant(live, {{"index.html", "old"}, {"kept.js", "kept"}});
     makeZip(archive, {{"index.html", "new"}});
 
-    ASSERT_TRUE(update::installArchiveKeepingOld(archive, live, 2));
+    ASSERT_TRUE(platform::content::installArchiveKeepingOld(archive, live, 2));
 
     EXPECT_EQ(snapshot(live), (Tree{{"index.html", "new"}, {"kept.js", "kept"}}));
-    EXPECT_EQ(snapshot(update::stagingFolderFor(live)), (Tree{{"index.html", "old"}, {"kept.js", "kept"}}));
-    update::removeOldContent(live, 2);
-    EXPECT_FALSE(fs::exists(update::stagingFolderFor(live)));
+    EXPECT_EQ(snapshot(platform::content::stagingFolderFor(live)), (Tree{{"index.html", "old"}, {"kept.js", "kept"}}));
+    platform::content::removeOldContent(live, 2);
+    EXPECT_FALSE(fs::exists(platform::content::stagingFolderFor(live)));
     EXPECT_EQ(snapshot(live), (Tree{{"index.html", "new"}, {"kept.js", "kept"}}));
 }
 
@@ -164,7 +166,7 @@ TEST_F(ArchiveInstallerTest, AFailedInstallLeavesTheFolderUntouched) {
             const Tree beside = everythingBeside();
 
             std::string cause;
-            EXPECT_FALSE(update::installArchive(archive, live, threads, {}, &cause));
+            EXPECT_FALSE(platform::content::installArchive(archive, live, threads, {}, &cause));
 
             EXPECT_EQ(everythingBeside(), beside);
             EXPECT_FALSE(cause.empty());
@@ -176,7 +178,7 @@ TEST_F(ArchiveInstallerTest, ExtractionFailsAtADamagedEntry) {
     makeZip(archive, {{"ok.js", "fine", true}, {"bad.js", "DAMAGED-1", true}});
     fendaro::test::damageStoredEntry(archive, "DAMAGED-1");
     fs::create_directories(live);
-    EXPECT_FALSE(update::extractArchive(archive, live, 1));
+    EXPECT_FALSE(platform::content::extractArchive(archive, live, 1));
 }
 
 // Each failure names its entry and its error.
@@ -196,14 +198,14 @@ TEST_F(ArchiveInstallerTest, AFailedInstallSaysWhichEntryAndWhy) {
         makeZip(archive, c.archive);
         if (c.title == "a damaged entry") fendaro::test::damageStoredEntry(archive, "DAMAGED-3");
         std::string cause;
-        EXPECT_FALSE(update::installArchive(archive, live, 1, {}, &cause));
+        EXPECT_FALSE(platform::content::installArchive(archive, live, 1, {}, &cause));
         for (const auto& fragment : c.fragments) EXPECT_NE(cause.find(fragment), std::string::npos) << cause;
     }
 }
 
 // Each limit refuses an archive just over it, whole, and accepts one at it.
 TEST_F(ArchiveInstallerTest, AnArchiveOverALimitIsRefusedWhole) {
-    update::ArchiveLimits limits;
+    platform::content::ArchiveLimits limits;
     limits.maxUnpackedBytes = 1000;
     limits.maxEntries = 4;
     limits.maxNameBytes = 20;
@@ -234,12 +236,12 @@ TEST_F(ArchiveInstallerTest, AnArchiveOverALimitIsRefusedWhole) {
         makeZip(archive, c.overLimit);
         std::string cause;
 
-        EXPECT_FALSE(update::installArchive(archive, live, 2, limits, &cause));
+        EXPECT_FALSE(platform::content::installArchive(archive, live, 2, limits, &cause));
 
         EXPECT_EQ(snapshot(live), before);
         EXPECT_NE(cause.find(c.fragment), std::string::npos) << cause;
         makeZip(archive, c.atLimit);
-        EXPECT_TRUE(update::installArchive(archive, live, 2, limits, &cause)) << cause;
+        EXPECT_TRUE(platform::content::installArchive(archive, live, 2, limits, &cause)) << cause;
     }
 }
 
@@ -247,11 +249,11 @@ TEST_F(ArchiveInstallerTest, AnArchiveOverALimitIsRefusedWhole) {
 TEST_F(ArchiveInstallerTest, AnArchiveThatWouldNotLeaveRoomIsRefused) {
     fendaro::test::plant(live, {{"index.html", "old"}});
     makeZip(archive, {{"index.html", "new"}});
-    update::ArchiveLimits limits;
+    platform::content::ArchiveLimits limits;
     limits.keepFreeBytes = std::numeric_limits<std::uint64_t>::max() - 1;
     std::string cause;
 
-    EXPECT_FALSE(update::installArchive(archive, live, 1, limits, &cause));
+    EXPECT_FALSE(platform::content::installArchive(archive, live, 1, limits, &cause));
 
     EXPECT_EQ(snapshot(live), (Tree{{"index.html", "old"}}));
     EXPECT_NE(cause.find("free"), std::string::npos) << cause;
@@ -267,28 +269,29 @@ TEST_F(ArchiveInstallerTest, TheDefaultLimitsRefuseAZipBombAndDeepNames) {
     for (int i = 0; i < 20; ++i) deep.push_back({name.substr(0, 1000) + std::to_string(i) + ".js", "x"});
     makeZip(archive, deep);
     std::string cause;
-    EXPECT_FALSE(update::installArchive(archive, live, 2, {}, &cause));
+    EXPECT_FALSE(platform::content::installArchive(archive, live, 2, {}, &cause));
     EXPECT_NE(cause.find("names deep"), std::string::npos) << cause;
 
     makeZip(archive, {{"zeros.bin", std::string(std::size_t{257} << 20, '\0')}});
     EXPECT_LT(fs::file_size(archive), std::uintmax_t{2} << 20);
-    EXPECT_FALSE(update::installArchive(archive, live, 2, {}, &cause));
+    EXPECT_FALSE(platform::content::installArchive(archive, live, 2, {}, &cause));
     EXPECT_NE(cause.find("bytes unpacked"), std::string::npos) << cause;
     EXPECT_EQ(snapshot(live), (Tree{{"index.html", "old"}}));
 }
 
 // Past a file-size limit the install fails as on a full disk; the process,
-// which does not ignore SIGXFSZ itself, lives on to say so.
+// which ignores SIGXFSZ as the program does from its start, lives on to say so.
 TEST_F(ArchiveInstallerTest, AFileSizeLimitFailsTheInstallNotTheProcess) {
     const Tree before = {{"index.html", "old index"}};
     fendaro::test::plant(live, before);
     makeZip(archive, {{"big.bin", std::string(2 << 20, 'z')}});
     pid_t child = ::fork();
     if (child == 0) {
+        platform::process::ignoreFileSizeSignal();
         rlimit limit{1 << 20, 1 << 20};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         std::string cause;
-        bool installed = update::installArchive(archive, live, 1, {}, &cause);
+        bool installed = platform::content::installArchive(archive, live, 1, {}, &cause);
         ::_exit(!installed && cause.find("\"big.bin\"") != std::string::npos ? 7 : 1);
     }
     int status = 0;
@@ -305,7 +308,7 @@ TEST_F(ArchiveInstallerTest, AFullDiskLeavesTheFolderUntouched) {
     makeZip(archive, {{"index.html", "new index"}, {"big.bin", std::string(4 << 20, '\0')}});
     const Tree beside = everythingBeside();
 
-    bool failed = fendaro::test::runWithFileSizeLimit(1 << 20, [&] { return !update::installArchive(archive, live); });
+    bool failed = fendaro::test::runWithFileSizeLimit(1 << 20, [&] { return !platform::content::installArchive(archive, live); });
 
     EXPECT_TRUE(failed);
     EXPECT_EQ(everythingBeside(), beside);
@@ -333,7 +336,7 @@ TEST_F(ArchiveInstallerTest, AKilledInstallLeavesTheOldOrTheNewContent) {
 
     auto installInChild = [&] {
         pid_t child = ::fork();
-        if (child == 0) ::_exit(update::installArchive(archive, live) ? 0 : 1);
+        if (child == 0) ::_exit(platform::content::installArchive(archive, live) ? 0 : 1);
         return child;
     };
     auto started = std::chrono::steady_clock::now();
@@ -343,7 +346,8 @@ TEST_F(ArchiveInstallerTest, AKilledInstallLeavesTheOldOrTheNewContent) {
     ASSERT_EQ(snapshot(live), newTree) << "a whole install works";
     auto duration = std::chrono::steady_clock::now() - started;
 
-    std::uniform_int_distribution<long> moment(0, std::chrono::duration_cast<std::chrono::microseconds>(duration).count());
+    auto microseconds = std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
+    std::uniform_int_distribution<long> moment(0, microseconds);
     int sawOld = 0, sawNew = 0;
     for (int run = 0; run < 8; ++run) {
         fs::remove_all(root / "Caches");
@@ -358,8 +362,8 @@ TEST_F(ArchiveInstallerTest, AKilledInstallLeavesTheOldOrTheNewContent) {
         sawOld += isOld;
         sawNew += isNew;
         makeZip(archive + ".next", {{"after-crash.js", "x"}});
-        ASSERT_TRUE(update::installArchive(archive + ".next", live)) << "the next install cleans up";
-        EXPECT_FALSE(fs::exists(update::stagingFolderFor(live)));
+        ASSERT_TRUE(platform::content::installArchive(archive + ".next", live)) << "the next install cleans up";
+        EXPECT_FALSE(fs::exists(platform::content::stagingFolderFor(live)));
     }
     RecordProperty("killedBeforeExchange", sawOld);
     RecordProperty("killedAfterExchange", sawNew);
@@ -401,7 +405,7 @@ TEST_F(ArchiveInstallerTest, LinksInTheLiveFolderAreReplacedNeverWrittenThrough)
 
     for (unsigned threads : {1u, 4u}) {
         SCOPED_TRACE(threads);
-        ASSERT_TRUE(update::installArchive(archive, live, threads));
+        ASSERT_TRUE(platform::content::installArchive(archive, live, threads));
 
         EXPECT_EQ(snapshot(outside), outsideTree);
         EXPECT_FALSE(fs::is_symlink(live + "/js"));
@@ -417,13 +421,152 @@ TEST_F(ArchiveInstallerTest, LinksInTheLiveFolderAreReplacedNeverWrittenThrough)
 TEST_F(ArchiveInstallerTest, ANameHoldingANulIsPassedOverAndNeverNamesTheFolder) {
     fendaro::test::writeFile(archive, std::string(kNameWithNul.begin(), kNameWithNul.end()));
     fendaro::test::plant(live, {{"index.html", "old"}});
-    ASSERT_TRUE(update::installArchive(archive, live, 2));
+    ASSERT_TRUE(platform::content::installArchive(archive, live, 2));
     EXPECT_EQ(snapshot(live), (Tree{{"a.txt", "STORED-DATA-1234"}, {"index.html", "old"}}));
 
     std::string folder = root / "plain";
     fs::create_directory(folder);
-    EXPECT_TRUE(update::extractArchive(archive, folder, 2));
+    EXPECT_TRUE(platform::content::extractArchive(archive, folder, 2));
     EXPECT_EQ(snapshot(folder), (Tree{{"a.txt", "STORED-DATA-1234"}}));
+}
+
+}  // namespace
+
+namespace {
+
+// The deleteFiles list is applied to the staged tree, as the tree stands after
+// the archive, before the exchange: the live tree never changes in place.
+TEST_F(ArchiveInstallerTest, TheDeleteListIsAppliedInsideTheInstall) {
+    struct ListCase {
+        std::string title;
+        Tree before;
+        std::vector<ZipEntry> archive;
+        Tree after;
+    };
+    const std::vector<ListCase> cases = {
+        {"the archive's list",
+         {{"index.html", "old"}, {"old.js", "o"}, {"img", kFolder}, {"img/a.png", "p"}},
+         {{"index.html", "new"}, {"deleteFiles", "old.js\nimg\n"}},
+         {{"index.html", "new"}, {"deleteFiles", "old.js\nimg\n"}}},
+        {"the live tree's list when the archive brings none",
+         {{"index.html", "old"}, {"old.js", "o"}, {"deleteFiles", "old.js\n"}},
+         {{"index.html", "new"}},
+         {{"index.html", "new"}, {"deleteFiles", "old.js\n"}}},
+        {"a file the archive brings and the list names goes",
+         {{"index.html", "old"}},
+         {{"fresh.js", "f"}, {"deleteFiles", "fresh.js"}},
+         {{"index.html", "old"}, {"deleteFiles", "fresh.js"}}},
+        {"a list that is no UTF-8 deletes nothing",
+         {{"index.html", "old"}, {"old.js", "o"}},
+         {{"deleteFiles", "old.js\n\xff"}},
+         {{"index.html", "old"}, {"old.js", "o"}, {"deleteFiles", "old.js\n\xff"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        fs::remove_all(root / "Caches");
+        fendaro::test::plant(live, c.before);
+        makeZip(archive, c.archive);
+
+        ASSERT_TRUE(platform::content::installArchiveKeepingOld(archive, live, 2, {}, nullptr, {"", true}));
+
+        EXPECT_EQ(snapshot(live), c.after);
+        EXPECT_EQ(snapshot(platform::content::stagingFolderFor(live)), c.before) << "the old tree is whole";
+        platform::content::removeOldContent(live, 2);
+    }
+}
+
+// A link in the live tree that points outside: the list's paths through it are
+// skipped and logged, a listed link goes itself, and nothing outside changes.
+TEST_F(ArchiveInstallerTest, TheDeleteListNeverReachesThroughALink) {
+    const std::string outside = root / "outside";
+    const Tree outsideTree = {{"x", "outside file"}, {"sub", kFolder}, {"sub/y", "outside too"}};
+    fendaro::test::plant(outside, outsideTree);
+    fendaro::test::plant(live, {{"index.html", "old"}});
+    fs::create_directory_symlink(outside, live + "/ext");
+    fs::create_directory_symlink(outside, live + "/gone");
+    makeZip(archive, {{"deleteFiles", "ext/x\next/sub\ngone\n../outside/x\n"}});
+    platform::LogCapture log;
+
+    ASSERT_TRUE(platform::content::installArchive(archive, live, 2, {}, nullptr, {"", true}));
+
+    EXPECT_EQ(snapshot(outside), outsideTree);
+    EXPECT_TRUE(fs::is_symlink(live + "/ext"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(live + "/gone")));
+    EXPECT_EQ(log.lines().size(), 3u);
+    EXPECT_TRUE(log.contains("deleteFiles: skipped ext/x goes through a link out of"));
+}
+
+// Without a live folder the install starts from the package: the result is what
+// a seed followed by the install gives, and the package itself is untouched
+// and shares no file with the cache.
+TEST_F(ArchiveInstallerTest, WithoutALiveFolderTheInstallStartsFromThePackage) {
+    const std::string package = root / "package/www";
+    const Tree packaged = {{"index.html", "packaged"}, {"js", kFolder}, {"js/app.js", "app"}, {"old.js", "o"}};
+    fendaro::test::plant(package, packaged);
+    fs::create_symlink("index.html", package + "/start.html");
+    makeZip(archive, {{"js/new.js", "new"}, {"deleteFiles", "old.js\n"}});
+
+    ASSERT_TRUE(platform::content::installArchive(archive, live, 2, {}, nullptr, {package, true}));
+
+    Tree expected = packaged;
+    expected.erase("old.js");
+    expected["js/new.js"] = "new";
+    expected["deleteFiles"] = "old.js\n";
+    EXPECT_EQ(snapshot(live), expected);
+    EXPECT_TRUE(fs::is_symlink(live + "/start.html"));
+    EXPECT_EQ(fs::read_symlink(live + "/start.html"), "index.html");
+    EXPECT_EQ(fs::hard_link_count(live + "/js/app.js"), 1u) << "copied, not linked";
+    EXPECT_EQ(snapshot(package), packaged);
+    EXPECT_FALSE(fs::exists(platform::content::stagingFolderFor(live)));
+}
+
+// A child process installs an archive whose list names thousands of files and
+// is killed at random moments; after each, the live folder holds the old tree,
+// or the new tree with every listed file gone, never a mix.
+TEST_F(ArchiveInstallerTest, AKilledInstallWithADeleteListLeavesTheOldOrTheNewTree) {
+    Tree oldTree{{"index.html", "old index"}}, newTree{{"index.html", "new index"}};
+    std::string list;
+    for (int i = 0; i < 3000; ++i) {
+        std::string folder = "d" + std::to_string(i % 30);
+        std::string name = folder + "/old" + std::to_string(i) + ".js";
+        oldTree[folder] = newTree[folder] = kFolder;
+        oldTree[name] = "old";
+        if (i % 3 == 0) newTree[name] = "old";
+        else list += name + "\n";
+    }
+    newTree["deleteFiles"] = list;
+    makeZip(archive, {{"index.html", "new index"}, {"deleteFiles", list}});
+    auto installInChild = [&] {
+        pid_t child = ::fork();
+        if (child == 0) ::_exit(platform::content::installArchive(archive, live, 4, {}, nullptr, {"", true}) ? 0 : 1);
+        return child;
+    };
+    fendaro::test::plant(live, oldTree);
+    auto started = std::chrono::steady_clock::now();
+    int status = 0;
+    ::waitpid(installInChild(), &status, 0);
+    auto duration = std::chrono::steady_clock::now() - started;
+    ASSERT_EQ(snapshot(live), newTree) << "a whole install works";
+
+    std::mt19937 random(5);
+    auto microseconds = std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
+    std::uniform_int_distribution<long> moment(0, microseconds);
+    int sawOld = 0, sawNew = 0;
+    for (int run = 0; run < 8; ++run) {
+        fs::remove_all(root / "Caches");
+        fendaro::test::plant(live, oldTree);
+        pid_t child = installInChild();
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        Tree now = snapshot(live);
+        bool isOld = now == oldTree, isNew = now == newTree;
+        EXPECT_TRUE(isOld || isNew) << "run " << run << ": " << now.size() << " items";
+        sawOld += isOld;
+        sawNew += isNew;
+    }
+    RecordProperty("killedBeforeExchange", sawOld);
+    RecordProperty("killedAfterExchange", sawNew);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <functional>
 #include <mutex>
 
-namespace update {
+namespace platform::content {
 
 class InstallQueue {
 public:
@@ -32,4 +32,4 @@ private:
     bool draining_ = false;
 };
 
-}  // namespace update
+}  // namespace platform::content

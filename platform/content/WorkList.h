@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace update {
+namespace platform::content {
 
 template <class Task>
 class WorkList {
@@ -57,4 +57,4 @@ private:
     unsigned running_ = 0;
 };
 
-}  // namespace update
+}  // namespace platform::content

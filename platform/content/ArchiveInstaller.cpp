@@ -1,6 +1,7 @@
-#include "Plugins/update/ArchiveInstaller.h"
+#include "platform/content/ArchiveInstaller.h"
 
-#include "Plugins/update/WorkList.h"
+#include "platform/content/DeleteList.h"
+#include "platform/content/WorkList.h"
 #include "platform/archive/ZipReader.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/FolderExchange.h"
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -31,7 +31,7 @@
 
 namespace fs = std::filesystem;
 
-namespace update {
+namespace platform::content {
 
 namespace {
 
@@ -306,24 +306,68 @@ bool forEachName(DIR* dir, const Visit& visit) {
     return errno == 0;
 }
 
+// Writes all of the bytes, however many calls it takes; false with errno set.
+bool writeAll(int fd, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        ssize_t written = ::write(fd, bytes, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Copies a file of the package as it is: a symbolic link as a link, a regular
+// file byte for byte; anything else (a socket, a device) cannot be copied.
+bool copyFileAt(int sourceFolder, const char* name, int targetFolder) {
+    struct stat info {};
+    if (::fstatat(sourceFolder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (S_ISLNK(info.st_mode)) {
+        std::string target(static_cast<std::size_t>(info.st_size) + 1, '\0');
+        ssize_t length = ::readlinkat(sourceFolder, name, target.data(), target.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return false;
+        target.resize(static_cast<std::size_t>(length));
+        return ::symlinkat(target.c_str(), targetFolder, name) == 0;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    Fd in(::openat(sourceFolder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (in.get() < 0) return false;
+    Fd out(::openat(targetFolder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777));
+    if (out.get() < 0) return false;
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        ssize_t count = ::read(in.get(), buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return false;
+        if (count == 0) return ::close(out.release()) == 0;
+        if (!writeAll(out.get(), buffer.data(), static_cast<std::size_t>(count))) return false;
+    }
+}
+
 // One folder of the staging copy, below both roots.
 struct StageTask {
     fs::path relative;
     const PathNode* archive = nullptr;  // the archive's names below it; none when it names nothing there
-    bool live = false;                  // the live folder has it
+    bool live = false;                  // the source folder has it
 };
 
 // Puts the staging copy's folders together, on several threads at once: the
-// live folder's files hard-linked, except those that the archive replaces; the
-// live folder's subfolders, except where the archive puts a file; and the
-// archive's folders. Only the archive's files are missing afterwards, and no
+// source folder's files hard-linked (copied, when the source is the package,
+// which the cache must never share a file with), except those that the archive
+// replaces; the source's subfolders, except where the archive puts a file; and
+// the archive's folders. Only the archive's files are missing afterwards, and no
 // name stands where one of them goes, so nothing is ever written through a link.
 class Stager {
 public:
-    Stager(fs::path live, fs::path staging) : live_(std::move(live)), staging_(std::move(staging)) {}
+    Stager(fs::path source, fs::path staging, bool copyFiles)
+        : source_(std::move(source)), staging_(std::move(staging)), copyFiles_(copyFiles) {}
 
-    bool run(const PathNode& archive, bool liveExists, unsigned threads, std::string* cause) {
-        WorkList<StageTask> work({{fs::path(), &archive, liveExists}});
+    bool run(const PathNode& archive, bool sourceExists, unsigned threads, std::string* cause) {
+        WorkList<StageTask> work({{fs::path(), &archive, sourceExists}});
         work.run(threads, [&](StageTask& task) {
             if (!failure_.failed()) stage(task, work);
         });
@@ -340,7 +384,7 @@ private:
     }
 
     bool cloneLive(const StageTask& task, int target, WorkList<StageTask>& work) {
-        fs::path source = live_ / task.relative;
+        fs::path source = source_ / task.relative;
         Fd sourceFd(openFolder(source));
         Dir dir(sourceFd.get() < 0 ? nullptr : ::fdopendir(sourceFd.get()));
         if (!dir) return failed("cannot read " + source.string());
@@ -351,12 +395,17 @@ private:
             if (isFolder(dir.get(), item)) {
                 if (::mkdirat(target, item.d_name, 0777) != 0) return failed("cannot make", task, item.d_name);
                 work.add({task.relative / item.d_name, named, true});
-            } else if (!named && ::linkat(::dirfd(dir.get()), item.d_name, target, item.d_name, 0) != 0) {
-                return failed("cannot link", task, item.d_name);
+            } else if (!named && !cloneFile(::dirfd(dir.get()), item.d_name, target)) {
+                return failed(copyFiles_ ? "cannot copy" : "cannot link", task, item.d_name);
             }
             return true;
         });
         return read || failed("cannot read " + source.string());
+    }
+
+    bool cloneFile(int sourceFolder, const char* name, int targetFolder) const {
+        if (!copyFiles_) return ::linkat(sourceFolder, name, targetFolder, name, 0) == 0;
+        return copyFileAt(sourceFolder, name, targetFolder);
     }
 
     // Folders of the archive that the live folder did not have as folders.
@@ -380,21 +429,10 @@ private:
         return failed(std::string(what) + " " + (staging_ / task.relative / name).string());
     }
 
-    fs::path live_, staging_;
+    fs::path source_, staging_;
+    bool copyFiles_;
     FirstFailure failure_;
 };
-
-// Writes all of the bytes, however many calls it takes; false with errno set.
-bool writeAll(int fd, const char* bytes, std::size_t count) {
-    while (count > 0) {
-        ssize_t written = ::write(fd, bytes, count);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 // Inflates the entry into `out` (or, when it is -1, only checks it); true when
 // every byte came, every byte was written and the checksum matches.
@@ -468,13 +506,6 @@ bool writeEntries(const platform::archive::ZipReader& archive, const std::vector
     return failure.report(cause);
 }
 
-// Past a file-size limit the kernel ends the process with SIGXFSZ unless it is
-// ignored; ignored, the write fails with EFBIG and the install fails as on a full disk.
-void ignoreFileSizeSignal() {
-    static std::once_flag once;
-    std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
-}
-
 // An archive read and checked, ready to unpack.
 struct CheckedArchive {
     std::unique_ptr<platform::archive::ZipReader> zip;
@@ -494,22 +525,40 @@ std::unique_ptr<CheckedArchive> readArchive(const std::string& archivePath, cons
     if (!entries) return nullptr;
     archive->entries = std::move(*entries);
     if (!buildNameTree(archive->entries, archive->names, cause)) return nullptr;
-    ignoreFileSizeSignal();
     return archive;
 }
 
 unsigned folderWorkThreads(unsigned threads) { return std::max(threads, kMinFolderWorkThreads); }
 
-bool stageUpdate(const std::string& archivePath, const fs::path& live, bool liveExists, const fs::path& staging,
-                 unsigned threads, const ArchiveLimits& limits, std::string* cause) {
+// Where the staging copy starts from: the live folder, or the package when
+// there is no live folder, or nothing.
+struct StagingSource {
+    fs::path folder;
+    bool exists = false;
+    bool isPackage = false;
+};
+
+StagingSource stagingSourceFor(const std::string& liveFolder, const InstallSteps& steps) {
+    std::error_code error;
+    if (fs::is_directory(liveFolder, error)) return {liveFolder, true, false};
+    if (!steps.packagedFolder.empty() && fs::is_directory(steps.packagedFolder, error))
+        return {steps.packagedFolder, true, true};
+    return {};
+}
+
+bool stageUpdate(const std::string& archivePath, const StagingSource& source, const fs::path& staging,
+                 unsigned threads, const ArchiveLimits& limits, const InstallSteps& steps, std::string* cause) {
     auto archive = readArchive(archivePath, limits, cause);
     if (!archive) return false;
     std::error_code error;
     fs::create_directories(staging, error);
     if (error) return fail(cause, "cannot make " + staging.string() + ": " + error.message());
-    return roomFor(archive->entries, staging, limits, cause) &&
-           Stager(live, staging).run(archive->names, liveExists, folderWorkThreads(threads), cause) &&
-           writeEntries(*archive->zip, archive->entries, staging, threads, cause);
+    bool staged = roomFor(archive->entries, staging, limits, cause) &&
+                  Stager(source.folder, staging, source.isPackage)
+                      .run(archive->names, source.exists, folderWorkThreads(threads), cause) &&
+                  writeEntries(*archive->zip, archive->entries, staging, threads, cause);
+    if (staged && steps.applyDeleteList) applyDeleteList(staging.string());
+    return staged;
 }
 
 // Removes the folder with everything in it: its folders are read and their
@@ -566,14 +615,14 @@ std::string stagingFolderFor(const std::string& liveFolder) {
 }
 
 bool installArchiveKeepingOld(const std::string& archivePath, const std::string& liveFolder, unsigned threads,
-                              const ArchiveLimits& limits, std::string* cause) {
+                              const ArchiveLimits& limits, std::string* cause, const InstallSteps& steps) {
     fs::path staging = stagingFolderFor(liveFolder);
     if (!removeTree(staging, threads)) return fail(cause, "cannot remove the leftover " + staging.string());
-    std::error_code error;
-    bool liveExists = fs::is_directory(liveFolder, error);
-    bool installed = stageUpdate(archivePath, liveFolder, liveExists, staging, threads, limits, cause) &&
-                     (liveExists ? platform::files::exchangePaths(liveFolder, staging, cause)
-                                 : platform::files::moveNoReplace(staging, liveFolder, cause));
+    StagingSource source = stagingSourceFor(liveFolder, steps);
+    bool replacesLive = source.exists && !source.isPackage;
+    bool installed = stageUpdate(archivePath, source, staging, threads, limits, steps, cause) &&
+                     (replacesLive ? platform::files::exchangePaths(liveFolder, staging, cause)
+                                   : platform::files::moveNoReplace(staging, liveFolder, cause));
     if (!installed) removeTree(staging, threads);
     return installed;
 }
@@ -583,10 +632,10 @@ void removeOldContent(const std::string& liveFolder, unsigned threads) {
 }
 
 bool installArchive(const std::string& archivePath, const std::string& liveFolder, unsigned threads,
-                    const ArchiveLimits& limits, std::string* cause) {
-    bool installed = installArchiveKeepingOld(archivePath, liveFolder, threads, limits, cause);
+                    const ArchiveLimits& limits, std::string* cause, const InstallSteps& steps) {
+    bool installed = installArchiveKeepingOld(archivePath, liveFolder, threads, limits, cause, steps);
     removeOldContent(liveFolder, threads);
     return installed;
 }
 
-}  // namespace update
+}  // namespace platform::content

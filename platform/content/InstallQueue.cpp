@@ -1,10 +1,10 @@
-#include "Plugins/update/InstallQueue.h"
+#include "platform/content/InstallQueue.h"
 
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
-namespace update {
+namespace platform::content {
 
 InstallQueue& InstallQueue::shared() {
     static auto* queue = new InstallQueue;
@@ -43,4 +43,4 @@ void InstallQueue::drain() {
     }
 }
 
-}  // namespace update
+}  // namespace platform::content

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-namespace update {
+namespace platform::content {
 
 // What an archive may ask for; an archive over any of them is refused whole
 // before anything is written.
@@ -21,6 +21,17 @@ struct ArchiveLimits {
     std::size_t maxDepth = 32;                                  // names in one entry's path
     // Room that must stay free on the destination's file system after unpacking.
     std::uint64_t keepFreeBytes = std::uint64_t{64} << 20;
+};
+
+// What an install does besides unpacking the archive over the live folder.
+struct InstallSteps {
+    // Where the staging copy starts when there is no live folder, so that an
+    // install never leaves a live folder holding the archive alone. Its files
+    // are copied, never linked. Empty: the archive alone.
+    std::string packagedFolder;
+    // The deleteFiles list, as the staged tree holds it after the archive, is
+    // applied to the staged tree before the exchange (applyDeleteList).
+    bool applyDeleteList = false;
 };
 
 // Threads that inflate entries at once: one per core, at least one.
@@ -37,26 +48,28 @@ bool extractArchive(const std::string& archivePath, const std::string& folder,
 // The folder beside `liveFolder` in which an update is put together.
 std::string stagingFolderFor(const std::string& liveFolder);
 
-// Installs the archive over `liveFolder` as one step: the live folder is cloned
-// with hard links into the staging folder, the archive is unpacked there, and
-// the two folders are exchanged at once; the old content is then removed. At
-// every moment, a crash included, the live folder holds the old content or the
-// new, whole. Files the archive does not name stay. A staging folder left by an
-// earlier attempt is removed first. False, with the live folder untouched and
-// `cause` (when given) saying why, when anything fails; a file-size limit fails
-// the install as a full disk does, never the process.
+// Installs the archive over `liveFolder` as one step: the live folder (or the
+// package, `steps`) is cloned with hard links into the staging folder, the
+// archive is unpacked there, the deleteFiles list applied when `steps` asks,
+// and the two folders are exchanged at once; the old content is then removed.
+// At every moment, a crash included, the live folder holds the old content or
+// the new, whole. Files the archive does not name stay. A staging folder left by
+// an earlier attempt is removed first. False, with the live folder untouched
+// and `cause` (when given) saying why, when anything fails. A file-size limit
+// fails the install as a full disk does once the process ignores SIGXFSZ
+// (platform::process::ignoreFileSizeSignal).
 bool installArchive(const std::string& archivePath, const std::string& liveFolder,
                     unsigned threads = defaultExtractionThreads(), const ArchiveLimits& limits = {},
-                    std::string* cause = nullptr);
+                    std::string* cause = nullptr, const InstallSteps& steps = {});
 
 // Installs as installArchive does, but leaves the old content in the staging
 // folder, so that the install can be reported before the old tree is removed
 // (with removeOldContent; the next install, or the next launch, removes it too).
 bool installArchiveKeepingOld(const std::string& archivePath, const std::string& liveFolder,
                               unsigned threads = defaultExtractionThreads(), const ArchiveLimits& limits = {},
-                              std::string* cause = nullptr);
+                              std::string* cause = nullptr, const InstallSteps& steps = {});
 
 // Removes what an install left in the staging folder of `liveFolder`.
 void removeOldContent(const std::string& liveFolder, unsigned threads = defaultExtractionThreads());
 
-}  // namespace update
+}  // namespace platform::content
