@@ -9,14 +9,10 @@
 #include "platform/shell/Plugin.h"
 #include "platform/shell/PluginRegistry.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cctype>
 
 namespace {
-
-using nlohmann::json;
 
 ShellViewController::EngineFactory& engineFactorySlot() {
     static ShellViewController::EngineFactory factory;
