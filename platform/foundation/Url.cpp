@@ -141,9 +141,14 @@ std::optional<std::string> Url::origin() const {
 
 std::optional<std::string> Url::loggableString() const {
     if (!parts_.readable) return std::nullopt;
+    // GLib joins no host-less path that begins with "//" (it would read back
+    // as a host): "a:/..//x" has one once its dot segments are gone. Browsers
+    // write such a path after "/.".
+    if (!parts_.host && parts_.path.starts_with("//")) return scheme_ + ":/." + parts_.path;
     g_autofree char* shown =
         g_uri_join(G_URI_FLAGS_ENCODED, scheme_.c_str(), nullptr, parts_.host ? parts_.host->c_str() : nullptr,
                    parts_.port, parts_.path.c_str(), nullptr, nullptr);
+    if (!shown) return std::nullopt;
     return std::string(shown);
 }
 

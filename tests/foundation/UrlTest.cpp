@@ -121,6 +121,8 @@ TEST(Url, LogFormHasNoUserInformationQueryOrFragment) {
         {"file:///a%20b/c?x#y", "file:///a%20b/c"},
         {"fendaro://pay#token", "fendaro://pay"},
         {"about:blank", "about:blank"},
+        {"file:/..//x?q", "file:/.//x"},
+        {"a:/.//x#f", "a:/.//x"},
         {"http://u:p@a:99999/x", std::nullopt},
         {"relative/x?y", std::nullopt},
     };
