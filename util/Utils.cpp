@@ -13,24 +13,14 @@ constexpr double kSendTimeoutSeconds = 5.0;
 // The digests take the text as a zero-terminated byte string.
 std::string_view bytesBeforeNul(const std::string& text) { return std::string_view(text.c_str()); }
 
-template <std::size_t N>
-std::string hex(const std::array<std::uint8_t, N>& bytes, const char* digits) {
-    std::string out;
-    for (std::uint8_t byte : bytes) {
-        out.push_back(digits[byte >> 4]);
-        out.push_back(digits[byte & 0x0F]);
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string Utils::md5(const std::string& text) {
-    return hex(platform::md5(bytesBeforeNul(text)), "0123456789ABCDEF");
+    return platform::md5UpperHex(bytesBeforeNul(text));
 }
 
 std::string Utils::sha1(const std::string& text) {
-    return hex(platform::sha1(bytesBeforeNul(text)), "0123456789abcdef");
+    return platform::sha1Hex(bytesBeforeNul(text));
 }
 
 std::optional<std::string> Utils::httpSend(const std::optional<std::string>& url, const std::string& method,

@@ -2,41 +2,25 @@
 
 #include "platform/foundation/AsciiText.h"
 
-#include <glib.h>
-
-#include <memory>
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 namespace {
 
 constexpr std::string_view kResultKeys[] = {"resultStatus", "result", "memo"};
 
-std::optional<std::string> percentDecode(std::string_view text) {
-    std::unique_ptr<char, decltype(&g_free)> decoded(
-        g_uri_unescape_segment(text.data(), text.data() + text.size(), nullptr), &g_free);
-    if (!decoded) return std::nullopt;
-    return std::string(decoded.get());
-}
-
 // The result dictionary of "<scheme>://safepay/?k=v&...", or absent for any other URL.
 std::optional<nlohmann::json> resultOfReturnUrl(const platform::Url& url) {
-    const auto path = url.path();
+    const auto& path = url.path();
     if (url.host() != "safepay" || url.userInfo() || url.port() != -1 || (!path.empty() && path != "/")) {
         return std::nullopt;
     }
     auto result = nlohmann::json::object();
-    const std::string query = url.query().value_or("");
-    for (std::size_t start = 0; start < query.size();) {
-        auto end = query.find('&', start);
-        if (end == std::string::npos) end = query.size();
-        const std::string_view pair(query.data() + start, end - start);
-        const auto equals = pair.find('=');
-        const auto value = percentDecode(equals == std::string_view::npos ? "" : pair.substr(equals + 1));
-        const auto key = pair.substr(0, equals);
-        for (const auto known : kResultKeys) {
-            if (key == known && value) result[std::string(key)] = *value;
+    for (const auto& item : url.queryItems()) {
+        if (std::find(std::begin(kResultKeys), std::end(kResultKeys), item.name) != std::end(kResultKeys)) {
+            result[item.name] = item.value.value_or("");
         }
-        start = end + 1;
     }
     return result;
 }

@@ -4,8 +4,6 @@
 
 #include <glib.h>
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -17,17 +15,10 @@ constexpr const char* kSummary =
 
 HostOptionsOrError failure(std::string error) { return {std::nullopt, std::move(error), false}; }
 
-bool isSchemeCharacter(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-}
-
-// RFC 3986: ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":" and something after it.
+// RFC 3986: a scheme, ":" and something after it.
 bool isAbsoluteUrl(const std::string& text) {
-    const auto colon = text.find(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
-    if (!std::isalpha(static_cast<unsigned char>(text[0]))) return false;
-    return std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(colon), isSchemeCharacter) &&
-           platform::Url::fromString(text).has_value();
+    const auto url = platform::Url::fromString(text);
+    return url && !url->scheme().empty() && text.size() > url->scheme().size() + 1;
 }
 
 // --help is an option of our own, so that parsing never ends the process: the

@@ -40,16 +40,15 @@ std::optional<Fields> payFields(std::string_view text, std::string_view scheme) 
     if (!query) return fields;
     GUriParamsIter iter;
     g_uri_params_iter_init(&iter, query->c_str(), -1, "&", G_URI_PARAMS_NONE);
-    GError* error = nullptr;
-    char* key = nullptr;
-    char* value = nullptr;
-    while (g_uri_params_iter_next(&iter, &key, &value, &error)) {
-        std::unique_ptr<char, decltype(&g_free)> ownedKey(key, &g_free), ownedValue(value, &g_free);
+    g_autoptr(GError) error = nullptr;
+    for (;;) {
+        g_autofree char* key = nullptr;
+        g_autofree char* value = nullptr;
+        if (!g_uri_params_iter_next(&iter, &key, &value, &error)) break;
         if (!fields.emplace(key, value).second) return std::nullopt;
     }
-    if (!error) return fields;
-    g_error_free(error);
-    return std::nullopt;
+    if (error) return std::nullopt;
+    return fields;
 }
 
 std::optional<std::string> take(const Fields& fields, std::string_view key) {

@@ -10,20 +10,17 @@ namespace {
 class GioUriLauncher : public UriLauncher {
 public:
     bool hasHandlerForScheme(const std::string& scheme) const override {
-        GAppInfo* handler = g_app_info_get_default_for_uri_scheme(scheme.c_str());
-        if (!handler) return false;
-        g_object_unref(handler);
-        return true;
+        g_autoptr(GAppInfo) handler = g_app_info_get_default_for_uri_scheme(scheme.c_str());
+        return handler != nullptr;
     }
 
     bool open(const std::string& uri) override {
-        GError* error = nullptr;
+        g_autoptr(GError) error = nullptr;
         if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return true;
         // The URL itself stays out of the log: it may carry a signed order.
         const char* scheme = g_uri_peek_scheme(uri.c_str());
         platform::log(std::string("No application could open a URL of scheme ") + (scheme ? scheme : "(none)") +
                       ": " + (error ? error->message : "unknown error"));
-        g_clear_error(&error);
         return false;
     }
 };

@@ -22,11 +22,9 @@ void deleteMessageTarget(gpointer data, GClosure*) { delete static_cast<MessageT
 
 std::optional<std::string> jsonOfValue(JSCValue* value) {
     if (jsc_value_is_undefined(value)) return "null";
-    gchar* json = jsc_value_to_json(value, 0);
+    g_autofree gchar* json = jsc_value_to_json(value, 0);
     if (!json) return std::nullopt;
-    std::string text(json);
-    g_free(json);
-    return text;
+    return std::string(json);
 }
 
 void onScriptEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
@@ -34,11 +32,8 @@ void onScriptEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
     GError* error = nullptr;
     std::optional<std::string> json;
 #if WEBKIT_CHECK_VERSION(2, 40, 0)
-    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-    if (value) {
-        json = jsonOfValue(value);
-        g_object_unref(value);
-    }
+    g_autoptr(JSCValue) value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (value) json = jsonOfValue(value);
 #else
     WebKitJavascriptResult* jsResult = webkit_web_view_run_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
     if (jsResult) {
@@ -55,11 +50,9 @@ void onScriptEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
 WebKitWebContext* makeWebContext() {
     std::string dataFolder = platform::joinPath(platform::folders::library(), "WebKit");
     std::string cacheFolder = platform::joinPath(platform::folders::caches(), "WebKit");
-    WebKitWebsiteDataManager* dataManager = webkit_website_data_manager_new(
+    g_autoptr(WebKitWebsiteDataManager) dataManager = webkit_website_data_manager_new(
         "base-data-directory", dataFolder.c_str(), "base-cache-directory", cacheFolder.c_str(), nullptr);
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(dataManager);
-    g_object_unref(dataManager);
-    return context;
+    return webkit_web_context_new_with_website_data_manager(dataManager);
 }
 
 }  // namespace

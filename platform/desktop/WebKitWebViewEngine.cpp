@@ -14,13 +14,10 @@ constexpr const char* kBlurFocusedElement =
 
 // Page addresses may carry tokens in their query and a password in their user
 // information; the log gets only the rest.
-std::string forLog(const std::string& url) {
-    g_autoptr(GUri) parsed =
-        g_uri_parse(url.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_PARSE_RELAXED), nullptr);
-    if (!parsed) return "an address that cannot be read";
-    g_autofree char* shown = g_uri_to_string_partial(
-        parsed, static_cast<GUriHideFlags>(G_URI_HIDE_USERINFO | G_URI_HIDE_QUERY | G_URI_HIDE_FRAGMENT));
-    return shown;
+std::string forLog(const std::string& uri) {
+    const std::optional<platform::Url> url = platform::Url::fromBrowserString(uri);
+    const std::optional<std::string> shown = url ? url->loggableString() : std::nullopt;
+    return shown.value_or("an address that cannot be read");
 }
 
 // A stale request cancelled by a newer load, or a response handed to a download,

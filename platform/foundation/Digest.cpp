@@ -6,20 +6,21 @@ namespace platform {
 
 namespace {
 
-template <std::size_t N>
-std::array<std::uint8_t, N> digest(GChecksumType type, std::string_view bytes) {
-    g_autoptr(GChecksum) checksum = g_checksum_new(type);
-    g_checksum_update(checksum, reinterpret_cast<const guchar*>(bytes.data()), static_cast<gssize>(bytes.size()));
-    std::array<std::uint8_t, N> result{};
-    gsize length = result.size();
-    g_checksum_get_digest(checksum, result.data(), &length);
-    return result;
+std::string hexDigest(GChecksumType type, std::string_view bytes) {
+    g_autofree gchar* digest =
+        g_compute_checksum_for_data(type, reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+    return digest;
 }
 
 }  // namespace
 
-std::array<std::uint8_t, 16> md5(std::string_view bytes) { return digest<16>(G_CHECKSUM_MD5, bytes); }
+std::string md5UpperHex(std::string_view bytes) {
+    g_autofree gchar* upper = g_ascii_strup(hexDigest(G_CHECKSUM_MD5, bytes).c_str(), -1);
+    return upper;
+}
 
-std::array<std::uint8_t, 20> sha1(std::string_view bytes) { return digest<20>(G_CHECKSUM_SHA1, bytes); }
+std::string sha1Hex(std::string_view bytes) { return hexDigest(G_CHECKSUM_SHA1, bytes); }
+
+std::string sha256Hex(std::string_view bytes) { return hexDigest(G_CHECKSUM_SHA256, bytes); }
 
 }  // namespace platform

@@ -1,7 +1,5 @@
 #include "platform/shell/AccessRules.h"
 
-#include "platform/foundation/AsciiText.h"
-
 #include <algorithm>
 #include <filesystem>
 
@@ -9,12 +7,19 @@ namespace shell_access {
 
 namespace {
 
-bool admits(std::string entry, const std::string& origin) {
+// "scheme://*" and nothing more stands for every host of its scheme.
+bool isSchemeWildcard(const platform::Url& entry) {
+    return entry.host() == "*" && !entry.userInfo() && entry.port() == -1 && entry.path().empty() &&
+           !entry.query() && !entry.fragment();
+}
+
+bool admits(std::string entry, const platform::Url& page, const std::string& pageOrigin) {
     if (entry == "*") return true;
     while (entry.ends_with("/")) entry.pop_back();
-    if (entry.ends_with("://*")) return origin.starts_with(platform::asciiLowerCase(entry.substr(0, entry.size() - 1)));
     auto entryUrl = platform::Url::fromString(entry);
-    return entryUrl && entryUrl->origin() == origin;
+    if (!entryUrl) return false;
+    if (isSchemeWildcard(*entryUrl)) return entryUrl->scheme() == page.scheme();
+    return entryUrl->origin() == pageOrigin;
 }
 
 }  // namespace
@@ -25,7 +30,8 @@ bool originListAdmits(const std::vector<std::string>& origins, const platform::U
     if (std::find(origins.begin(), origins.end(), "*") != origins.end()) return true;
     auto origin = url.origin();
     if (!origin) return false;
-    return std::any_of(origins.begin(), origins.end(), [&](const std::string& entry) { return admits(entry, *origin); });
+    return std::any_of(origins.begin(), origins.end(),
+                       [&](const std::string& entry) { return admits(entry, url, *origin); });
 }
 
 bool isFileInside(const platform::Url& url, const std::vector<std::string>& folders) {

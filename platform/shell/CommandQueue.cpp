@@ -1,20 +1,13 @@
 #include "platform/shell/CommandQueue.h"
 
+#include "platform/foundation/JsonQuoting.h"
 #include "platform/foundation/Log.h"
 #include "platform/shell/Plugin.h"
 #include "platform/shell/ShellViewController.h"
 
 #include <exception>
 
-namespace {
-
-// Names come from the page: quoted, so that no line break or quote in them can
-// forge a log line.
-std::string jsonQuoted(const std::string& text) {
-    return nlohmann::json(text).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
-}
-
-}  // namespace
+using platform::jsonQuoted;
 
 void CommandQueue::bindToViewController(ShellViewController& viewController) { viewController_ = &viewController; }
 

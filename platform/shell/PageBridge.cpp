@@ -11,10 +11,7 @@
 namespace {
 
 // A fragment moves within a document; the rest of the address names it.
-std::string documentAddress(const platform::Url& url) {
-    const std::string& text = url.absoluteString();
-    return text.substr(0, text.find('#'));
-}
+std::string documentAddress(const platform::Url& url) { return url.withoutFragment(); }
 
 // Compares in a time that does not depend on where the texts differ.
 bool startsWithSecret(std::string_view text, const std::string& secret) {

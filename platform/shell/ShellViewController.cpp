@@ -3,20 +3,17 @@
 #include "platform/content/WebContentCache.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/JsonQuoting.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Markup.h"
 #include "platform/shell/AccessRules.h"
 #include "platform/shell/Plugin.h"
 #include "platform/shell/PluginRegistry.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cctype>
 
 namespace {
-
-using nlohmann::json;
 
 ShellViewController::EngineFactory& engineFactorySlot() {
     static ShellViewController::EngineFactory factory;
@@ -28,28 +25,18 @@ std::string lowerCase(std::string text) {
     return text;
 }
 
-std::string jsonQuoted(const std::string& text) {
-    return json(text).dump(-1, ' ', true, json::error_handler_t::replace);
-}
+using platform::jsonQuoted;
 
 // "http://x/y" is an address; "a/b.html?next=http://x/" is a page of the package.
+// Text that makes no URL is still taken for an address when it looks like
+// one, so that it is reported as an invalid address.
 bool isFullAddress(const std::string& page) {
-    auto url = platform::Url::fromString(page);
-    // Text that makes no URL is still taken for an address when it looks like
-    // one, so that it is reported as an invalid address.
-    if (!url) return page.find("://") != std::string::npos;
-    return !url->scheme().empty() && page.compare(url->scheme().size(), 3, "://") == 0;
-}
-
-// "a/b.html?x#y" -> {"a/b.html", "?x#y"}
-std::pair<std::string, std::string> splitPathAndRest(const std::string& page) {
-    auto cut = page.find_first_of("?#");
-    if (cut == std::string::npos) return {page, ""};
-    return {page.substr(0, cut), page.substr(cut)};
+    auto url = platform::Url::fromBrowserString(page);
+    return url && url->hasAuthority();
 }
 
 std::optional<platform::Url> withErrorQuery(const platform::Url& page, const std::string& message) {
-    std::string base = splitPathAndRest(page.absoluteString()).first;
+    const std::string base(platform::splitAtQueryOrFragment(page.absoluteString()).first);
     return platform::Url::fromString(base + "?error=" + platform::percentEncodeQueryValue(message));
 }
 
@@ -126,10 +113,10 @@ ShellViewController::PageAddress ShellViewController::resolvePage(const std::str
         if (url) return {url, ""};
         return {std::nullopt, "The page address " + jsonQuoted(page) + " is not valid"};
     }
-    auto [path, rest] = splitPathAndRest(page);
-    auto file = commandDelegate_ ? commandDelegate_->resourcePath(path) : std::nullopt;
-    if (!file) return {std::nullopt, "The page www/" + path + " was not found"};
-    auto url = platform::Url::fromString(platform::Url::fileUrl(*file).absoluteString() + rest);
+    const auto [path, rest] = platform::splitAtQueryOrFragment(page);
+    auto file = commandDelegate_ ? commandDelegate_->resourcePath(std::string(path)) : std::nullopt;
+    if (!file) return {std::nullopt, "The page www/" + std::string(path) + " was not found"};
+    auto url = platform::Url::fromString(platform::Url::fileUrl(*file).absoluteString() + std::string(rest));
     if (!url) return {std::nullopt, "The page address " + jsonQuoted(page) + " is not valid"};
     return {url, ""};
 }
@@ -143,7 +130,7 @@ void ShellViewController::loadStartPage() {
 
 void ShellViewController::showErrorPage(const std::string& message) {
     if (configuration_.errorPage) {
-        auto errorPage = resolvePage(splitPathAndRest(*configuration_.errorPage).first);
+        auto errorPage = resolvePage(std::string(platform::splitAtQueryOrFragment(*configuration_.errorPage).first));
         auto url = errorPage.url ? withErrorQuery(*errorPage.url, message) : std::nullopt;
         if (url) return load(*url, LoadKind::ErrorPage);
         platform::log("Error page: " + errorPage.failure);

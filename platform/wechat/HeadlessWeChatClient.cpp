@@ -13,20 +13,14 @@ std::optional<std::string> returnTarget(const platform::Url& url) {
     return url.host();
 }
 
-// The "ret" query value as a 32-bit code; -1 (a common failure) when it is missing or not a number.
-std::int32_t returnCode(std::string_view query) {
-    for (std::size_t start = 0; start <= query.size();) {
-        auto end = query.find('&', start);
-        if (end == std::string_view::npos) end = query.size();
-        const auto pair = query.substr(start, end - start);
-        if (pair.starts_with("ret=")) {
-            const auto digits = pair.substr(4);
-            std::int32_t code = 0;
-            const auto [last, error] = std::from_chars(digits.data(), digits.data() + digits.size(), code);
-            if (error == std::errc() && last == digits.data() + digits.size()) return code;
-            return -1;
-        }
-        start = end + 1;
+// The first "ret" query value as a 32-bit code; -1 (a common failure) when it is missing or not a number.
+std::int32_t returnCode(const platform::Url& url) {
+    for (const auto& item : url.queryItems()) {
+        if (item.name != "ret" || !item.value) continue;
+        const std::string& digits = *item.value;
+        std::int32_t code = 0;
+        const auto [last, error] = std::from_chars(digits.data(), digits.data() + digits.size(), code);
+        return error == std::errc() && last == digits.data() + digits.size() ? code : -1;
     }
     return -1;
 }
@@ -69,14 +63,13 @@ bool HeadlessWeChatClient::sendToClient(const WeChatPayMessage& message) {
 bool HeadlessWeChatClient::handleClientURL(const platform::Url& url, WeChatClientDelegate& delegate) {
     if (!appId_ || url.scheme() != platform::asciiLowerCase(*appId_)) return false;
     const auto target = returnTarget(url);
-    const auto query = url.query().value_or("");
     if (target == "pay") {
-        const auto code = returnCode(query);
+        const auto code = returnCode(url);
         delegate.onWeChatResponse(WeChatPayResponse(code, "<PayResp errCode=" + std::to_string(code) + ">"));
         return true;
     }
     if (target == "sendmessage") {
-        const auto code = returnCode(query);
+        const auto code = returnCode(url);
         delegate.onWeChatResponse(WeChatResponse(code, "<SendMessageResp errCode=" + std::to_string(code) + ">"));
         return true;
     }

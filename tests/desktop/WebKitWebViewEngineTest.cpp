@@ -347,6 +347,19 @@ TEST_F(WebKitEngineTest, NavigationRulesDecideLoadsAndPageNavigations) {
     EXPECT_EQ(engine_->url()->absoluteString(), other.absoluteString() + "?x=1");
 }
 
+// "a:/.//x" (as browsers write a host-less path that begins with "//") has
+// no form that GLib writes back; the refusal is logged all the same, without
+// the query.
+TEST_F(WebKitEngineTest, RefusedAddressWithAHostlessDoubleSlashPathIsLogged) {
+    load(writePage("index.html", ""));
+    delegate_.navigationRule = [](const platform::Url& url) { return url.isFileUrl(); };
+    platform::LogCapture log;
+    evaluate("location.href = 'fendarox:/.//x?secret=1'");
+    ASSERT_TRUE(pumpUntil([&] { return log.contains("Refused to load "); }));
+    EXPECT_TRUE(log.contains("Refused to load fendarox:/.//x"));
+    EXPECT_FALSE(log.contains("secret"));
+}
+
 TEST_F(WebKitEngineTest, NativeHtmlLoadsWithItsBaseAddressWhateverTheRules) {
     delegate_.navigationRule = [](const platform::Url&) { return false; };
     auto base = platform::Url::fromString("http://127.0.0.1:9/app/");

@@ -94,6 +94,79 @@ TEST(Url, PartsKeepTheirEscapesAndCase) {
     }
 }
 
+TEST(Url, QueryItemsAreDecodedInTheirOrder) {
+    using Items = std::vector<platform::UrlQueryItem>;
+    struct Case {
+        const char* text;
+        Items items;
+    } cases[] = {
+        {"wx1://pay/?ret=%30&x=%zz&flag&e=", {{"ret", "0"}, {"flag", std::nullopt}, {"e", ""}}},
+        {"a://h/?k%3D=v%26w&k=2+3&k=%E4%B8%AD", {{"k=", "v&w"}, {"k", "2+3"}, {"k", "中"}}},
+        {"a://h/?x=%00&y=1&&", {{"y", "1"}}},
+        {"a://h/?=v", {{"", "v"}}},
+        {"a://h/#?x=1", {}},
+        {"about:blank", {}},
+        {"http://a:99999/?x=1", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Url::fromString(c.text)->queryItems(), c.items) << c.text;
+}
+
+TEST(Url, LogFormHasNoUserInformationQueryOrFragment) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> shown;
+    } cases[] = {
+        {"HTTP://u:p@Shop.Example:8080/a/../b?token=1#f", "http://Shop.Example:8080/b"},
+        {"http://[::1]:8091/x?key=2", "http://[::1]:8091/x"},
+        {"file:///a%20b/c?x#y", "file:///a%20b/c"},
+        {"fendaro://pay#token", "fendaro://pay"},
+        {"about:blank", "about:blank"},
+        {"file:/..//x?q", "file:/.//x"},
+        {"a:/.//x#f", "a:/.//x"},
+        {"http://u:p@a:99999/x", std::nullopt},
+        {"relative/x?y", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Url::fromString(c.text)->loggableString(), c.shown) << c.text;
+}
+
+TEST(Url, FragmentIsWhatFollowsTheFirstHash) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> fragment;
+        std::string withoutFragment;
+    } cases[] = {
+        {"http://a/b?c#d#e", "d#e", "http://a/b?c"},
+        {"fendaro://x#a?b", "a?b", "fendaro://x"},
+        {"http://a/b?c", std::nullopt, "http://a/b?c"},
+        {"http://a/b#", "", "http://a/b"},
+    };
+    for (const auto& c : cases) {
+        auto url = Url::fromString(c.text);
+        EXPECT_EQ(url->fragment(), c.fragment) << c.text;
+        EXPECT_EQ(url->withoutFragment(), c.withoutFragment) << c.text;
+    }
+}
+
+TEST(Url, AuthorityFollowsTheSchemeEvenWhenItCannotBeRead) {
+    struct Case {
+        const char* text;
+        bool hasAuthority;
+    } cases[] = {
+        {"http://x/", true},         {"file:///a", true},        {"http://[::1/x", true},
+        {"wx1://pay", true},         {"mailto:a@b", false},      {"wx1:pay//x", false},
+        {"a/b.html?next=http://x/", false}, {"relative//x", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Url::fromString(c.text)->hasAuthority(), c.hasAuthority) << c.text;
+}
+
+TEST(Url, AReferenceSplitsAtItsFirstQuestionMarkOrHash) {
+    using Split = std::pair<std::string_view, std::string_view>;
+    EXPECT_EQ(platform::splitAtQueryOrFragment("a/b.html?x#y"), Split("a/b.html", "?x#y"));
+    EXPECT_EQ(platform::splitAtQueryOrFragment("a/b.html#y?x"), Split("a/b.html", "#y?x"));
+    EXPECT_EQ(platform::splitAtQueryOrFragment("index.html"), Split("index.html", ""));
+    EXPECT_EQ(platform::splitAtQueryOrFragment("?x"), Split("", "?x"));
+}
+
 TEST(Url, FileUrlRoundTripsAPathWithSpacesAndChinese) {
     const std::string path = "/tmp/缓存 目录/index.html";
     Url url = Url::fileUrl(path);
@@ -110,7 +183,9 @@ TEST(Url, FilePathDropsHostQueryAndFragment) {
 }
 
 TEST(Url, PercentEncodingKeepsOnlyUnreservedCharacters) {
+    using namespace std::string_literals;
     EXPECT_EQ(platform::percentEncodeQueryValue("a b&c=d/中~-._"), "a%20b%26c%3Dd%2F%E4%B8%AD~-._");
+    EXPECT_EQ(platform::percentEncodeQueryValue("a\0b"s), "a%00b");
     EXPECT_EQ(platform::percentEncodePathSegment("2024/001?x"), "2024%2F001%3Fx");
 }
 

@@ -141,6 +141,18 @@ TEST(StandinCommandLine, BadOptionsEndWithUsage) {
     }
 }
 
+TEST(StandinCommandLine, APortInUseEndsWithAnErrorNamingIt) {
+    ServerProcess first({"--shop-port", "0", "--update-port", "0"});
+    const std::smatch shop = first.waitFor(std::regex(R"(shop server: http://127\.0\.0\.1:(\d+)/\n)"));
+    ASSERT_FALSE(shop.empty()) << first.text();
+    const std::string port = shop[1];
+
+    ServerProcess second({"--shop-port", "0", "--update-port", port});
+    second.waitFor(std::regex("cannot listen|update archive: "));
+    EXPECT_EQ(second.end(SIGTERM), 1);
+    EXPECT_THAT(second.text(), HasSubstr("cannot listen on 127.0.0.1:" + port));
+}
+
 TEST(StandinCommandLine, MissingContentFolderEndsWithAnError) {
     ServerProcess server({"--shop-port", "0", "--update-port", "0", "--content", "/nonexistent/standin-content"});
     EXPECT_EQ(server.end(0), 1);

@@ -1,9 +1,10 @@
 #include "ArchiveBuilder.h"
-#include "Digests.h"
+#include "SameSecret.h"
 #include "ShopAnswers.h"
 #include "StandinServer.h"
 #include "StandinTestSupport.h"
 #include "UpdateAnswers.h"
+#include "platform/foundation/Digest.h"
 
 #include <gmock/gmock.h>
 #include <httplib.h>
@@ -100,7 +101,7 @@ TEST_F(StandinServerTest, WeChatOrderIsSignedWithTheMerchantKeyOverItsSortedFiel
                                    "&noce_str=" + order["noce_str"].get<std::string>() +
                                    "&prepay_id=" + order["prepay_id"].get<std::string>() +
                                    "&trade_type=APP&key=" + kMerchantKey;
-    EXPECT_EQ(order["sign"], standin::md5UpperHex(signedText));
+    EXPECT_EQ(order["sign"], platform::md5UpperHex(signedText));
 }
 
 TEST_F(StandinServerTest, WeChatOrderRefusalsAnswerWithTheShopErrorShape) {
@@ -148,7 +149,7 @@ TEST_F(StandinServerTest, AlipayOrderCarriesThePercentDecodedOrderNumber) {
         ASSERT_TRUE(answer.is_array() && answer.size() == 2 && answer[0].is_string() && answer[1].is_string())
             << c.orderNumber;
         EXPECT_THAT(answer[0].get<std::string>(), HasSubstr("out_trade_no=\"" + c.orderNumber + "\""));
-        EXPECT_EQ(answer[1], standin::sha256Hex(answer[0].get<std::string>()));
+        EXPECT_EQ(answer[1], platform::sha256Hex(answer[0].get<std::string>()));
     }
 }
 
@@ -234,13 +235,7 @@ TEST_F(StandinServerTest, RequestLogNamesPathsButNeverQueryValues) {
     }
 }
 
-TEST(Digests, KnownValues) {
-    EXPECT_EQ(standin::md5UpperHex(""), "D41D8CD98F00B204E9800998ECF8427E");
-    EXPECT_EQ(standin::md5UpperHex("abc"), "900150983CD24FB0D6963F7D28E17F72");
-    EXPECT_EQ(standin::sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-}
-
-TEST(Digests, SameSecretComparesWholeTexts) {
+TEST(SameSecret, ComparesWholeTexts) {
     EXPECT_TRUE(standin::sameSecret("abc", "abc"));
     EXPECT_TRUE(standin::sameSecret("", ""));
     EXPECT_FALSE(standin::sameSecret("abc", "abd"));

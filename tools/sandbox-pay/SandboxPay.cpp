@@ -2,31 +2,16 @@
 
 #include "platform/alipay/HeadlessAlipayClient.h"
 #include "platform/desktop/SandboxPayProtocol.h"
+#include "platform/foundation/Digest.h"
 #include "platform/wechat/HeadlessWeChatClient.h"
 
-#include <glib.h>
-
-#include <algorithm>
-#include <cctype>
 #include <map>
-#include <memory>
 
 namespace sandboxpay {
 namespace {
 
 constexpr std::string_view kSignTypeSuffix = "\"&sign_type=\"RSA\"";
 constexpr std::string_view kSignOpening = "&sign=\"";
-
-std::string checksum(GChecksumType type, const std::string& text) {
-    std::unique_ptr<char, decltype(&g_free)> digest(g_compute_checksum_for_string(type, text.c_str(), -1), &g_free);
-    return digest.get();
-}
-
-std::string upperCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
 
 std::string wechatSignature(const WeChatPayMessage& message, const std::string& merchantKey) {
     const std::map<std::string, std::string> fields = {
@@ -37,7 +22,7 @@ std::string wechatSignature(const WeChatPayMessage& message, const std::string& 
     for (const auto& [key, value] : fields) {
         if (!value.empty()) text += key + "=" + value + "&";
     }
-    return upperCase(checksum(G_CHECKSUM_MD5, text + "key=" + merchantKey));
+    return platform::md5UpperHex(text + "key=" + merchantKey);
 }
 
 PayRequest wechatRequest(const WeChatPayMessage& message, const std::optional<std::string>& merchantKey) {
@@ -60,7 +45,7 @@ PayRequest alipayRequest(const AlipayPayRequest& pay) {
         request.orderInfo = std::string(text.substr(0, opening));
         const auto begin = opening + kSignOpening.size();
         const auto signature = text.substr(begin, text.size() - kSignTypeSuffix.size() - begin);
-        if (signature != checksum(G_CHECKSUM_SHA256, request.orderInfo)) {
+        if (signature != platform::sha256Hex(request.orderInfo)) {
             request.refusal = "the order's signature does not match its text";
         }
     }

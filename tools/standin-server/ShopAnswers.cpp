@@ -1,6 +1,6 @@
 #include "ShopAnswers.h"
 
-#include "Digests.h"
+#include "platform/foundation/Digest.h"
 
 #include <random>
 
@@ -41,7 +41,7 @@ std::string wechatSignature(const nlohmann::json& fields, const std::string& mer
         }
         text += key + "=" + value.get<std::string>() + "&";
     }
-    return md5UpperHex(text + "key=" + merchantKey);
+    return platform::md5UpperHex(text + "key=" + merchantKey);
 }
 
 nlohmann::json wechatPrepaidOrder(const WeChatOrderQuery& query, const WeChatMerchant& merchant) {
@@ -70,7 +70,7 @@ nlohmann::json alipayOrder(const std::string& orderNumber) {
                                   "&total_fee=\"0.01\"" +
                                   "&service=\"mobile.securitypay.pay\"" +
                                   "&_input_charset=\"utf-8\"";
-    return nlohmann::json::array({orderText, sha256Hex(orderText)});
+    return nlohmann::json::array({orderText, platform::sha256Hex(orderText)});
 }
 
 }  // namespace standin

@@ -31,6 +31,15 @@ std::string buildUpdateArchive(const StandinOptions& options) {
     return options.broken ? damagedArchive(archive) : archive;
 }
 
+// httplib's default also sets SO_REUSEPORT, with which a second server would
+// share a port that one already listens on instead of failing.
+void refuseSharedPorts(httplib::Server& server) {
+    server.set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+}
+
 int bindLoopback(httplib::Server& server, int port) {
     if (port == 0) return server.bind_to_any_port(kLoopback);
     return server.bind_to_port(kLoopback, port) ? port : -1;
@@ -53,6 +62,8 @@ StandinServer::StandinServer(StandinOptions options, RequestLog log)
     : options_(std::move(options)),
       log_(log ? std::move(log) : RequestLog(writeToStandardError)),
       archive_(buildUpdateArchive(options_)) {
+    refuseSharedPorts(shop_);
+    refuseSharedPorts(update_);
     routeShop();
     routeUpdate();
     logRequests(shop_, "shop");

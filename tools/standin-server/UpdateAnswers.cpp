@@ -1,6 +1,6 @@
 #include "UpdateAnswers.h"
 
-#include "Digests.h"
+#include "SameSecret.h"
 
 #include <string_view>
 
