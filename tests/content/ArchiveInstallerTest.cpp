@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <random>
 #include <signal.h>
@@ -73,6 +74,46 @@ protected:
         Tree tree = snapshot(root.path());
         tree.erase("update.zip");
         return tree;
+    }
+
+    // Installs in a child process once whole, to learn how long it takes,
+    // then kills a child's install at eight random moments of that time; after
+    // each kill the folder must hold the old tree or the new one, never a mix.
+    // Records how many kills landed before and after the exchange.
+    void killInstallsAtRandomMoments(const Tree& oldTree, const Tree& newTree, const std::function<bool()>& install,
+                                     unsigned seed, const std::function<void()>& afterEachKill = {}) {
+        auto installInChild = [&] {
+            pid_t child = ::fork();
+            if (child == 0) ::_exit(install() ? 0 : 1);
+            return child;
+        };
+        fendaro::test::plant(live, oldTree);
+        auto started = std::chrono::steady_clock::now();
+        int status = 0;
+        ::waitpid(installInChild(), &status, 0);
+        auto duration = std::chrono::steady_clock::now() - started;
+        ASSERT_EQ(snapshot(live), newTree) << "a whole install works";
+
+        std::mt19937 random(seed);
+        auto microseconds = std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
+        std::uniform_int_distribution<long> moment(0, microseconds);
+        int sawOld = 0, sawNew = 0;
+        for (int run = 0; run < 8; ++run) {
+            fs::remove_all(root / "Caches");
+            fendaro::test::plant(live, oldTree);
+            pid_t child = installInChild();
+            std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            Tree now = snapshot(live);
+            bool isOld = now == oldTree, isNew = now == newTree;
+            EXPECT_TRUE(isOld || isNew) << "run " << run << ": " << now.size() << " items";
+            sawOld += isOld;
+            sawNew += isNew;
+            if (afterEachKill) afterEachKill();
+        }
+        RecordProperty("killedBeforeExchange", sawOld);
+        RecordProperty("killedAfterExchange", sawNew);
     }
 };
 
@@ -334,39 +375,12 @@ TEST_F(ArchiveInstallerTest, AKilledInstallLeavesTheOldOrTheNewContent) {
     entries.push_back({"index.html", "new index"});
     makeZip(archive, entries);
 
-    auto installInChild = [&] {
-        pid_t child = ::fork();
-        if (child == 0) ::_exit(platform::content::installArchive(archive, live) ? 0 : 1);
-        return child;
-    };
-    auto started = std::chrono::steady_clock::now();
-    fendaro::test::plant(live, oldTree);
-    int status = 0;
-    ::waitpid(installInChild(), &status, 0);
-    ASSERT_EQ(snapshot(live), newTree) << "a whole install works";
-    auto duration = std::chrono::steady_clock::now() - started;
-
-    auto microseconds = std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
-    std::uniform_int_distribution<long> moment(0, microseconds);
-    int sawOld = 0, sawNew = 0;
-    for (int run = 0; run < 8; ++run) {
-        fs::remove_all(root / "Caches");
-        fendaro::test::plant(live, oldTree);
-        pid_t child = installInChild();
-        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        Tree now = snapshot(live);
-        bool isOld = now == oldTree, isNew = now == newTree;
-        EXPECT_TRUE(isOld || isNew) << "run " << run << ": " << now.size() << " items";
-        sawOld += isOld;
-        sawNew += isNew;
+    auto install = [&] { return platform::content::installArchive(archive, live); };
+    killInstallsAtRandomMoments(oldTree, newTree, install, 7, [&] {
         makeZip(archive + ".next", {{"after-crash.js", "x"}});
         ASSERT_TRUE(platform::content::installArchive(archive + ".next", live)) << "the next install cleans up";
         EXPECT_FALSE(fs::exists(platform::content::stagingFolderFor(live)));
-    }
-    RecordProperty("killedBeforeExchange", sawOld);
-    RecordProperty("killedAfterExchange", sawNew);
+    });
 }
 
 // An archive whose second name is "\0b/.txt": the entry is passed over, and the
@@ -536,37 +550,8 @@ TEST_F(ArchiveInstallerTest, AKilledInstallWithADeleteListLeavesTheOldOrTheNewTr
     }
     newTree["deleteFiles"] = list;
     makeZip(archive, {{"index.html", "new index"}, {"deleteFiles", list}});
-    auto installInChild = [&] {
-        pid_t child = ::fork();
-        if (child == 0) ::_exit(platform::content::installArchive(archive, live, 4, {}, nullptr, {"", true}) ? 0 : 1);
-        return child;
-    };
-    fendaro::test::plant(live, oldTree);
-    auto started = std::chrono::steady_clock::now();
-    int status = 0;
-    ::waitpid(installInChild(), &status, 0);
-    auto duration = std::chrono::steady_clock::now() - started;
-    ASSERT_EQ(snapshot(live), newTree) << "a whole install works";
-
-    std::mt19937 random(5);
-    auto microseconds = std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
-    std::uniform_int_distribution<long> moment(0, microseconds);
-    int sawOld = 0, sawNew = 0;
-    for (int run = 0; run < 8; ++run) {
-        fs::remove_all(root / "Caches");
-        fendaro::test::plant(live, oldTree);
-        pid_t child = installInChild();
-        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        Tree now = snapshot(live);
-        bool isOld = now == oldTree, isNew = now == newTree;
-        EXPECT_TRUE(isOld || isNew) << "run " << run << ": " << now.size() << " items";
-        sawOld += isOld;
-        sawNew += isNew;
-    }
-    RecordProperty("killedBeforeExchange", sawOld);
-    RecordProperty("killedAfterExchange", sawNew);
+    auto install = [&] { return platform::content::installArchive(archive, live, 4, {}, nullptr, {"", true}); };
+    killInstallsAtRandomMoments(oldTree, newTree, install, 5);
 }
 
 }  // namespace

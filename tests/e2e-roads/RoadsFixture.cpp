@@ -166,4 +166,9 @@ std::unique_ptr<fendaro::test::ChildProcess> RoadsTest::start(const std::string&
 
 std::string RoadsTest::cacheFolder() const { return (fs::path(home_.path()) / "Library" / "Caches" / "www").string(); }
 
+Reports RoadsTest::waitForReportsWith(const std::string& key, std::size_t count) {
+    auto enough = [&](const Reports& r) { return reportsWith(r, key).size() >= count; };
+    return reportsWith(reports_.waitUntil(enough), key);
+}
+
 }  // namespace roads

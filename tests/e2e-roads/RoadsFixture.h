@@ -84,6 +84,9 @@ protected:
                                                        std::map<std::string, std::string> environment = {});
     // The web-content cache below this run's FENDARO_HOME.
     std::string cacheFolder() const;
+    // Waits until the page has made at least `count` reports holding `key`;
+    // answers those reports.
+    Reports waitForReportsWith(const std::string& key, std::size_t count);
 
     fendaro::test::TempDir home_{"fendaro-roads-home"};
     fendaro::test::TempDir work_{"fendaro-roads-work"};

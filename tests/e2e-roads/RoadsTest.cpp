@@ -173,10 +173,7 @@ TEST_F(RoadsTest, FocusedInputBringsTheKeyboardEventsToThePage) {
     reports_.waitUntil([](const Reports& r) { return hasReport(r, {{"page", "ready"}}); });
     std::vector<std::string> windows = visibleWindowsOf(app->pid());
     ASSERT_EQ(windows.size(), 1u) << app->log();
-    auto eventsSeen = [&](std::size_t count) {
-        auto enough = [&](const Reports& r) { return reportsWith(r, "event").size() >= count; };
-        return reportsWith(reports_.waitUntil(enough), "event");
-    };
+    auto eventsSeen = [&](std::size_t count) { return waitForReportsWith("event", count); };
 
     clickAt(windows[0], 100, 50);
     ASSERT_EQ(eventsSeen(2).size(), 2u) << app->log();
@@ -217,10 +214,7 @@ TEST_F(RoadsTest, FieldInAFrameOfThePagesOriginBringsTheKeyboardAndOneOfAnotherO
     reports_.waitUntil([](const Reports& r) { return hasReport(r, {{"page", "ready"}}); });
     std::vector<std::string> windows = visibleWindowsOf(app->pid());
     ASSERT_EQ(windows.size(), 1u) << app->log();
-    auto eventsSeen = [&](std::size_t count) {
-        auto enough = [&](const Reports& r) { return reportsWith(r, "event").size() >= count; };
-        return reportsWith(reports_.waitUntil(enough), "event");
-    };
+    auto eventsSeen = [&](std::size_t count) { return waitForReportsWith("event", count); };
 
     clickAt(windows[0], 30, 20);
     ASSERT_EQ(eventsSeen(1).size(), 1u) << app->log();
