@@ -105,5 +105,6 @@ void QmWechatPay::fail(const std::optional<std::string>& text) {
 void QmWechatPay::sendToLastPayCommand(CommandStatus status, const std::optional<std::string>& text) {
     if (!commandDelegate()) return;
     // Without a kept command the result goes to an absent callback identifier: no page.
-    commandDelegate()->sendResult(PluginResult::withText(status, text), lastPayCommand_ ? *lastPayCommand_ : PluginCommand{});
+    const PluginCommand noCommand;
+    commandDelegate()->sendResult(PluginResult::withText(status, text), lastPayCommand_ ? *lastPayCommand_ : noCommand);
 }

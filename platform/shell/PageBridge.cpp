@@ -56,7 +56,8 @@ void PageBridge::receive(ScriptMessage& message) {
         refusals_.refuse("it did not come from the bridge of a page that may call plug-ins");
         return;
     }
-    if (message.leastSize() > shell_bridge::kMaxMessageBytes || message.text().size() > shell_bridge::kMaxMessageBytes) {
+    const auto limit = shell_bridge::kMaxMessageBytes;
+    if (message.leastSize() > limit || message.text().size() > limit) {
         refusals_.refuse("larger than 16 MiB");
         return;
     }

@@ -120,7 +120,8 @@ protected:
 
     // WeChat returns to the application: the pay plug-in answers its kept call again.
     void weChatReturns(ChildProcess& app) {
-        ChildProcess opener({FENDARO_PROGRAM, "wx0123456789abcdef://pay/?ret=0"}, environment(), work_ / "opener.log");
+        ChildProcess opener({FENDARO_PROGRAM, "wx0123456789abcdef://pay/?ret=0"}, environment(),
+                            work_ / "opener.log");
         ASSERT_EQ(opener.waitForExit(), 0) << opener.log();
         ASSERT_TRUE(app.waitForLog("支付返回结果returnCode是:  0")) << app.log();
     }

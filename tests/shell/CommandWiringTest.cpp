@@ -60,7 +60,8 @@ TEST_P(CommandWiringTest, PageCallMadeInsideACallbackIsExecuted) {
     });
     onRun = [](ProbePlugin& plugin, const PluginCommand& command) {
         auto* delegate = plugin.commandDelegate();
-        if (command.callbackId == "first") delegate->sendResult(PluginResult::withText(CommandStatus::OK, "x"), command);
+        if (command.callbackId == "first")
+            delegate->sendResult(PluginResult::withText(CommandStatus::OK, "x"), command);
         if (command.callbackId == "later") {
             // answered after the call has ended, from the main queue
             platform::mainqueue::post(

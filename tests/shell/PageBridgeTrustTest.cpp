@@ -99,7 +99,8 @@ TEST_F(PageBridgeTrustTest, ANewDocumentGetsOnlyItsOwnAnswersUnderTheSameIdentif
     answer(kept[0], "for the first page");
     answer(kept[1], "for the second page");
     drainMainQueue();
-    EXPECT_EQ(answersRun(), std::vector<std::string>{"fendaro.nativeCallback(\"Probe1\",1,\"for the second page\",false)"});
+    EXPECT_EQ(answersRun(),
+              std::vector<std::string>{"fendaro.nativeCallback(\"Probe1\",1,\"for the second page\",false)"});
     EXPECT_EQ(linesWith("dropped: the page that made it has gone"), 2u);
 }
 
