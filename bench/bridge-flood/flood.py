@@ -7,7 +7,7 @@ embeds a frame served from 127.0.0.1 that posts, without the bridge's token,
 many small page calls and a few texts of many megabytes, while the page goes
 on calling the echo plug-in one call at a time. Prints, per round and as
 medians: the resident memory of the application's process (the UI process)
-before the flood, at its peak and two seconds after; the longest wait of the
+before the flood, at its peak and five seconds after; the longest wait of the
 page for one answer during the flood, against idle; and the lines the flood
 left in the log.
 """
@@ -87,7 +87,7 @@ def one_round(echo_host, package, work, index, timeout=300):
                 raise RuntimeError("the page sent no report after the flood")
             peak = max(peak, resident_megabytes(process.pid))
             time.sleep(0.02)
-        time.sleep(2)
+        time.sleep(5)
         after = resident_megabytes(process.pid)
         lines = len(log.read_text(errors="replace").splitlines()) - lines_before
         result = reports(report)["flooded"]
