@@ -1,5 +1,6 @@
 #include "Plugins/wechatpay/WXPayRequest.h"
 
+#include "platform/foundation/WallClock.h"
 #include "platform/wechat/WeChatClient.h"
 #include "util/Utils.h"
 
@@ -10,13 +11,6 @@
 namespace {
 
 constexpr const char* kServerKeys[] = {"appid", "noce_str", "mch_id", "prepay_id"};
-
-WXPayRequest::Clock& testClock() {
-    static WXPayRequest::Clock current;
-    return current;
-}
-
-std::time_t now() { return testClock() ? testClock()() : std::time(nullptr); }
 
 bool isSignable(const nlohmann::json& serverDict) {
     return serverDict.is_object() && std::all_of(std::begin(kServerKeys), std::end(kServerKeys), [&](const char* key) {
@@ -58,8 +52,6 @@ std::uint32_t timeStampField(const std::string& text) {
 
 }  // namespace
 
-void WXPayRequest::setClockForTesting(Clock clock) { testClock() = std::move(clock); }
-
 std::unique_ptr<WXPayRequest> WXPayRequest::payRequestSendWithKey(const std::string& key,
                                                                   const nlohmann::json& serverDict) {
     auto request = std::make_unique<WXPayRequest>();
@@ -75,7 +67,7 @@ bool WXPayRequest::initWithKey(const std::string& key, const nlohmann::json& ser
 }
 
 nlohmann::json WXPayRequest::onceAgainSign(const nlohmann::json& serverDict) const {
-    const auto timestamp = std::to_string(static_cast<long>(now()));
+    const auto timestamp = std::to_string(static_cast<long>(platform::WallClock::shared()->now()));
     nlohmann::json dict = nlohmann::json::object();
     dict["appid"] = textAt(serverDict, "appid");
     dict["noncestr"] = textAt(serverDict, "noce_str");

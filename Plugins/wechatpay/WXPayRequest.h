@@ -4,8 +4,6 @@
 // lives for one payment; the class operation does all the work.
 #include <nlohmann/json.hpp>
 
-#include <ctime>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,10 +32,6 @@ public:
     void setPartnerKey(const std::string& key) { partnerKey_ = key; }
     const std::shared_ptr<nlohmann::json>& serverDict() const { return serverDict_; }
     void setServerDict(std::shared_ptr<nlohmann::json> dict) { serverDict_ = std::move(dict); }
-
-    // Whole seconds since 1970; tests set another clock (empty restores time()).
-    using Clock = std::function<std::time_t()>;
-    static void setClockForTesting(Clock clock);
 
 private:
     std::string partnerKey_;

@@ -2,6 +2,8 @@
 
 #include "platform/foundation/Folders.h"
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <ctime>
 #include <map>
@@ -84,12 +86,19 @@ CookieStore& CookieStore::current() {
     return *store;
 }
 
+struct CookieStore::ShareLocking {
+    static void lock(CURL*, curl_lock_data, curl_lock_access, void* self) {
+        static_cast<CookieStore*>(self)->jarMutex_.lock();
+    }
+    static void unlock(CURL*, curl_lock_data, void* self) { static_cast<CookieStore*>(self)->jarMutex_.unlock(); }
+};
+
 // The file is read once, here, without the session cookies of an earlier
 // launch; afterwards the jar in memory is the truth and is written back.
 CookieStore::CookieStore(std::string path) : path_(std::move(path)), share_(curl_share_init()) {
     curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CookieStore::lock);
-    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CookieStore::unlock);
+    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &ShareLocking::lock);
+    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &ShareLocking::unlock);
     curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
     Handle loader(newHandle(), &curl_easy_cleanup);
     if (!loader) return;
@@ -100,12 +109,6 @@ CookieStore::CookieStore(std::string path) : path_(std::move(path)), share_(curl
 }
 
 CookieStore::~CookieStore() { curl_share_cleanup(share_); }
-
-void CookieStore::lock(CURL*, curl_lock_data, curl_lock_access, void* self) {
-    static_cast<CookieStore*>(self)->jarMutex_.lock();
-}
-
-void CookieStore::unlock(CURL*, curl_lock_data, void* self) { static_cast<CookieStore*>(self)->jarMutex_.unlock(); }
 
 CURL* CookieStore::newHandle() {
     CURL* handle = curl_easy_init();

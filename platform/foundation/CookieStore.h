@@ -4,14 +4,19 @@
 // `Library/Cookies.txt` (the Netscape cookie file format). The desktop host's
 // web view is kept in step with it. Session cookies live in memory only: they
 // are written to the file, but a new launch does not read them back.
-#include <curl/curl.h>
-
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+// libcurl's handles as curl.h declares them: foundation links libcurl privately,
+// so what includes this header sees no libcurl header.
+extern "C" {
+typedef void CURL;
+typedef void CURLSH;
+}
 
 namespace platform {
 
@@ -75,8 +80,7 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    static void lock(CURL*, curl_lock_data, curl_lock_access, void* self);
-    static void unlock(CURL*, curl_lock_data, void* self);
+    struct ShareLocking;  // the share's lock callbacks, beside libcurl in the source
 
     CURL* newHandle();
     std::vector<Cookie> cookiesSeenBy(CURL* handle);

@@ -5,12 +5,9 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace platform {
-
-struct LogCapture::State {
-    std::vector<std::string> lines;
-};
 
 namespace {
 
@@ -19,10 +16,9 @@ std::mutex& logMutex() {
     return mutex;
 }
 
-// The line lists of every capture alive now.
-std::vector<std::vector<std::string>*>& activeCaptures() {
-    static std::vector<std::vector<std::string>*> captures;
-    return captures;
+std::vector<LogSink*>& installedSinks() {
+    static std::vector<LogSink*> sinks;
+    return sinks;
 }
 
 // The length of the well-formed UTF-8 sequence at the start of `text` and its
@@ -87,41 +83,21 @@ void log(std::string_view text) {
     std::string output = line + '\n';
     std::fwrite(output.data(), 1, output.size(), stderr);
     std::fflush(stderr);
-    for (auto* lines : activeCaptures()) lines->push_back(line);
+    for (auto* sink : installedSinks()) sink->receive(line);
 }
 
 std::string orNullMark(const std::optional<std::string>& text) {
     return text ? *text : std::string(kNullMark);
 }
 
-LogCapture::LogCapture() : state_(new State) {
+void addLogSink(LogSink& sink) {
     std::lock_guard lock(logMutex());
-    activeCaptures().push_back(&state_->lines);
+    installedSinks().push_back(&sink);
 }
 
-LogCapture::~LogCapture() {
-    {
-        std::lock_guard lock(logMutex());
-        auto& captures = activeCaptures();
-        captures.erase(std::remove(captures.begin(), captures.end(), &state_->lines), captures.end());
-    }
-    delete state_;
-}
-
-std::vector<std::string> LogCapture::lines() const {
+void removeLogSink(LogSink& sink) {
     std::lock_guard lock(logMutex());
-    return state_->lines;
-}
-
-bool LogCapture::contains(std::string_view fragment) const {
-    std::lock_guard lock(logMutex());
-    return std::any_of(state_->lines.begin(), state_->lines.end(),
-                       [&](const std::string& line) { return line.find(fragment) != std::string::npos; });
-}
-
-void LogCapture::clear() {
-    std::lock_guard lock(logMutex());
-    state_->lines.clear();
+    std::erase(installedSinks(), &sink);
 }
 
 }  // namespace platform

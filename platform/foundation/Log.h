@@ -1,6 +1,6 @@
 #pragma once
 // One log function for the whole system: a line per call to standard error,
-// plus a sink that tests install to read back the exact texts.
+// and to every sink installed, which sees the exact text of each line.
 //
 // Logged texts carry outside values (server answers, return URLs, page
 // addresses), so a call can never make more than one line nor a line of any
@@ -8,11 +8,9 @@
 // are written as escapes (\n, \r, \t, \xNN, \uNNNN), and a line longer than
 // kMaxLogLineBytes is cut there with a note of how much was left out.
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace platform {
 
@@ -24,22 +22,16 @@ void log(std::string_view line);
 inline constexpr std::string_view kNullMark = "(null)";
 std::string orNullMark(const std::optional<std::string>& text);
 
-// While alive, every logged line is also kept here. Nested captures each see
-// every line logged during their lifetime.
-class LogCapture {
+// Receives every line logged while it is installed, on the logging thread,
+// one line at a time and in the order written.
+class LogSink {
 public:
-    LogCapture();
-    ~LogCapture();
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    std::vector<std::string> lines() const;
-    bool contains(std::string_view fragment) const;
-    void clear();
-
-private:
-    struct State;
-    State* state_;
+    virtual ~LogSink() = default;
+    virtual void receive(const std::string& line) = 0;
 };
+
+// The sink must stay alive until it is removed.
+void addLogSink(LogSink& sink);
+void removeLogSink(LogSink& sink);
 
 }  // namespace platform

@@ -2,32 +2,33 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 namespace platform::process {
 
 namespace {
 
-std::mutex hookMutex;
-std::function<void(int)> exitHook;
+std::mutex handlerMutex;
+ExitHandler exitHandler;
 
 }  // namespace
 
 void exit(int status) {
-    std::function<void(int)> hook;
+    ExitHandler handler;
     {
-        std::lock_guard lock(hookMutex);
-        hook = exitHook;
+        std::lock_guard lock(handlerMutex);
+        handler = exitHandler;
     }
-    if (hook) {
-        hook(status);
+    if (handler) {
+        handler(status);
         return;
     }
     std::exit(status);
 }
 
-void setExitHookForTesting(std::function<void(int)> hook) {
-    std::lock_guard lock(hookMutex);
-    exitHook = std::move(hook);
+ExitHandler installExitHandler(ExitHandler handler) {
+    std::lock_guard lock(handlerMutex);
+    return std::exchange(exitHandler, std::move(handler));
 }
 
 }  // namespace platform::process

@@ -3,9 +3,13 @@
 
 namespace platform::process {
 
-// Ends the process with `status` (std::exit). A test hook replaces that and
-// returns, so callers do nothing after calling it.
+// Ends the process with `status` through the installed exit handler, std::exit
+// unless another is installed. A handler may return, so callers do nothing
+// after calling it.
 void exit(int status);
-void setExitHookForTesting(std::function<void(int)> hook);  // empty restores std::exit
+
+using ExitHandler = std::function<void(int status)>;
+// Replaces the exit handler (empty: std::exit again) and answers the one it replaces.
+ExitHandler installExitHandler(ExitHandler handler);
 
 }  // namespace platform::process

@@ -90,7 +90,6 @@ std::shared_ptr<ShareSheet> HeadlessShareClient::presentShareSheet(const std::sh
                 sheet->usableImages.push_back(image.get<std::string>());
         }
     }
-    sheets_.push_back(sheet);
     if (sheet->offeredPlatforms.empty())
         sheet->report(ShareState::Fail, kSharePlatformWeChatFamily, "no platform available", true);
     return sheet;

@@ -89,10 +89,11 @@ struct ShareSheet {
     void report(ShareState state, unsigned platformType, const std::optional<std::string>& error, bool end) const;
 };
 
-// The default client: keeps what it is given for readers (tests, the desktop
-// host). WeChat is usable once registered, configured with an identifier and
-// given a WeChat client that is installed; when no platform is usable, a
-// presented sheet reports a failure (and is shown all the same).
+// The default client: keeps its registration for readers (tests, the desktop
+// host), and no sheet: a sheet lives as long as its share holds it. WeChat is
+// usable once registered, configured with an identifier and given a WeChat
+// client that is installed; when no platform is usable, a presented sheet
+// reports a failure (and is shown all the same).
 class HeadlessShareClient : public ShareClient {
 public:
     void registerShareApp(const std::string& appKey, const std::vector<unsigned>& platformTypes,
@@ -110,7 +111,6 @@ public:
     // The configuration kept for each registered platform type.
     const std::map<unsigned, nlohmann::json>& platformConfigurations() const { return configurations_; }
     WeChatClient* weChatClient() const { return weChatClient_; }
-    const std::vector<std::shared_ptr<ShareSheet>>& presentedSheets() const { return sheets_; }
 
 protected:
     bool isWeChatUsable() const;
@@ -120,5 +120,4 @@ private:
     std::vector<unsigned> registeredPlatforms_;
     std::map<unsigned, nlohmann::json> configurations_;
     WeChatClient* weChatClient_ = nullptr;
-    std::vector<std::shared_ptr<ShareSheet>> sheets_;
 };

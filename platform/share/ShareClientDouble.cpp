@@ -33,7 +33,9 @@ std::shared_ptr<ShareSheet> ShareClientDouble::presentShareSheet(const std::shar
                                                                  const nlohmann::json& params,
                                                                  StateHandler shareStateHandler) {
     calls_.push_back("presentShareSheet");
-    return HeadlessShareClient::presentShareSheet(view, items, params, std::move(shareStateHandler));
+    auto sheet = HeadlessShareClient::presentShareSheet(view, items, params, std::move(shareStateHandler));
+    sheets_.push_back(sheet);
+    return sheet;
 }
 
 ScopedShareClientDouble::ScopedShareClientDouble()

@@ -1,7 +1,7 @@
 #pragma once
 // A share client for tests: the headless client that also keeps the order of
-// calls and the contents given to buildShareParams, and installs itself as the
-// process-wide client for its lifetime.
+// calls, the contents given to buildShareParams and every sheet presented.
+// ScopedShareClientDouble installs one as the process-wide client.
 #include "platform/share/ShareClient.h"
 
 #include <memory>
@@ -35,10 +35,12 @@ public:
     // Operation names in call order.
     const std::vector<std::string>& calls() const { return calls_; }
     const std::vector<BuiltParams>& builtParams() const { return built_; }
+    const std::vector<std::shared_ptr<ShareSheet>>& presentedSheets() const { return sheets_; }
 
 private:
     std::vector<std::string> calls_;
     std::vector<BuiltParams> built_;
+    std::vector<std::shared_ptr<ShareSheet>> sheets_;
 };
 
 // Installs a fresh double as the shared client and puts the previous one back.

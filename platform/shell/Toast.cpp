@@ -13,10 +13,15 @@ Presenter& presenterSlot() {
 
 void showToast(const std::shared_ptr<ui::View>& view, const std::string& text) {
     if (!view) return;
-    ToastRecording::record({view, text});
+    showObservers().notify(view, text);
     if (presenterSlot()) presenterSlot()(view, text);
 }
 
 void setPresenter(Presenter presenter) { presenterSlot() = std::move(presenter); }
+
+ShowObservers& showObservers() {
+    static ShowObservers observers;
+    return observers;
+}
 
 }  // namespace toast

@@ -1,7 +1,6 @@
 #pragma once
-// Toasts are kept only while a recording lives, for tests to read: the running
-// application shows a toast and forgets it, however many an update shows.
-#include "platform/ui/View.h"
+// Keeps the toasts shown while a recording lives, for tests to read.
+#include "platform/shell/Toast.h"
 
 #include <memory>
 #include <string>
@@ -21,8 +20,6 @@ public:
     ~ToastRecording();
     ToastRecording(const ToastRecording&) = delete;
     ToastRecording& operator=(const ToastRecording&) = delete;
-
-    static void record(ShownToast toast);
 };
 
 // The toasts kept by the live recording; empty without one.

@@ -22,7 +22,7 @@ void AlertView::show() {
     visible_ = true;
     auto self = weak_from_this().lock();
     if (!self) return;  // only alerts held by a shared pointer can stay on screen
-    shownAlerts().push_back(self);
+    showObservers().notify(self);
     if (presenterSlot()) presenterSlot()(self);
 }
 
@@ -35,9 +35,9 @@ void AlertView::tapButton(long index) {
 
 void AlertView::setPresenter(Presenter presenter) { presenterSlot() = std::move(presenter); }
 
-std::vector<std::shared_ptr<AlertView>>& AlertView::shownAlerts() {
-    static std::vector<std::shared_ptr<AlertView>> alerts;
-    return alerts;
+AlertView::ShowObservers& AlertView::showObservers() {
+    static ShowObservers observers;
+    return observers;
 }
 
 }  // namespace ui

@@ -1,11 +1,12 @@
 #pragma once
 // One-button alerts. show() hands the alert to the presenter of the host
-// (a GTK dialog on the desktop); headless, alerts are kept for tests to read
-// and to tap.
+// (a GTK dialog on the desktop) and tells the observers; nothing keeps an
+// alert but those who hold it.
+#include "platform/foundation/ObserverList.h"
+
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace ui {
 
@@ -33,8 +34,8 @@ public:
 
     using Presenter = std::function<void(const std::shared_ptr<AlertView>&)>;
     static void setPresenter(Presenter presenter);
-    // Alerts shown so far, oldest first; tests read and clear it.
-    static std::vector<std::shared_ptr<AlertView>>& shownAlerts();
+    using ShowObservers = platform::ObserverList<const std::shared_ptr<AlertView>&>;
+    static ShowObservers& showObservers();
 
 private:
     std::string title_, message_;

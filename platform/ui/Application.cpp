@@ -22,10 +22,4 @@ void Application::addWindow(const std::shared_ptr<Window>& window) {
     if (!known) windows_.push_back(window);
 }
 
-void Application::reset() {
-    screenBounds_ = Rect{0, 0, 375, 667};
-    windows_.clear();
-    keyWindow_.reset();
-}
-
 }  // namespace ui

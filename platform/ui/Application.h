@@ -20,7 +20,6 @@ public:
 
     void makeKey(const std::shared_ptr<Window>& window);
     void addWindow(const std::shared_ptr<Window>& window);
-    void reset();  // for tests
 
 private:
     Rect screenBounds_{0, 0, 375, 667};

@@ -44,9 +44,4 @@ void Keyboard::hide() {
                                                        {{kKeyboardFrameEndUserInfoKey, rectToJson(below)}});
 }
 
-void Keyboard::reset() {
-    visible_ = false;
-    height_ = kDefaultHeight;
-}
-
 }  // namespace ui

@@ -34,7 +34,6 @@ public:
     void show();
     // Posts will-hide when visible; nothing otherwise.
     void hide();
-    void reset();  // for tests: hidden, default height, no notification
 
 private:
     bool visible_ = false;

@@ -38,7 +38,7 @@ inline std::map<std::string, std::string> filesBelow(const std::string& folder) 
 class LaunchFixture : public testing::Test {
 protected:
     LaunchFixture() {
-        ui::Application::shared().reset();
+        ui::Application::shared() = ui::Application();
         WeChatClient::install(weChat);
         ShareClient::install(sharing);
         ShellViewController::setEngineFactory([this](ui::Rect) {
@@ -57,7 +57,7 @@ protected:
         ShellViewController::setEngineFactory({});
         WeChatClient::install(nullptr);
         ShareClient::install(nullptr);
-        ui::Application::shared().reset();
+        ui::Application::shared() = ui::Application();
     }
 
     bool launch() {

@@ -1,4 +1,4 @@
-#include "platform/foundation/Log.h"
+#include "platform/foundation/LogCapture.h"
 #include "shell/MainCommandDelegate.h"
 #include "shell/MainCommandQueue.h"
 #include "shell/MainViewController.h"

@@ -1,4 +1,4 @@
-#include "platform/foundation/Log.h"
+#include "platform/foundation/LogCapture.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/shell/ApplicationMain.h"
 #include "tests/app/LaunchFixture.h"

@@ -12,14 +12,14 @@ namespace fendaro::test {
 class KeyboardRecorder {
 public:
     KeyboardRecorder() {
-        ui::Keyboard::shared().reset();
+        ui::Keyboard::shared() = ui::Keyboard();
         auto& center = platform::NotificationCenter::defaultCenter();
         center.addObserver(this, ui::kKeyboardWillShowNotification, [this](auto&) { events.push_back("show"); });
         center.addObserver(this, ui::kKeyboardWillHideNotification, [this](auto&) { events.push_back("hide"); });
     }
     ~KeyboardRecorder() {
         platform::NotificationCenter::defaultCenter().removeObserver(this);
-        ui::Keyboard::shared().reset();
+        ui::Keyboard::shared() = ui::Keyboard();
     }
     KeyboardRecorder(const KeyboardRecorder&) = delete;
     KeyboardRecorder& operator=(const KeyboardRecorder&) = delete;

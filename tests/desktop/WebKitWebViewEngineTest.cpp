@@ -1,7 +1,7 @@
 // The WebKitGTK engine with the page bridge, in a real web view on a virtual display.
 #include "platform/desktop/WebKitWebViewEngine.h"
 #include "platform/foundation/CookieStore.h"
-#include "platform/foundation/Log.h"
+#include "platform/foundation/LogCapture.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/MainQueuePump.h"
 #include "platform/shell/BridgeScript.h"

@@ -1,10 +1,11 @@
-#include "platform/foundation/Log.h"
+#include "platform/foundation/LogCapture.h"
 #include "platform/foundation/Process.h"
 
 #include <gtest/gtest.h>
 
 #include <string_view>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -93,15 +94,15 @@ TEST(Log, NullMarkStandsForAnAbsentText) {
     EXPECT_EQ(platform::orNullMark(std::string()), "");
 }
 
-TEST(Process, ExitHookReceivesTheStatusInsteadOfEndingTheProcess) {
+TEST(Process, InstalledExitHandlerReceivesTheStatusInsteadOfEndingTheProcess) {
     int status = -1;
-    platform::process::setExitHookForTesting([&](int s) { status = s; });
+    auto previous = platform::process::installExitHandler([&](int s) { status = s; });
     platform::process::exit(3);
-    platform::process::setExitHookForTesting(nullptr);
+    EXPECT_TRUE(platform::process::installExitHandler(std::move(previous)));
     EXPECT_EQ(status, 3);
 }
 
-TEST(ProcessDeathTest, WithoutAHookExitEndsTheProcessWithTheStatus) {
+TEST(ProcessDeathTest, WithoutAHandlerExitEndsTheProcessWithTheStatus) {
     EXPECT_EXIT(platform::process::exit(7), testing::ExitedWithCode(7), "");
 }
 

@@ -194,7 +194,7 @@ TEST(KeyboardPluginLifetime, NotificationsAfterDestructionReachNothing) {
     auto keyboard = std::make_shared<TarvoKeyboard>();
     keyboard->attach(delegate, {}, {});
     keyboard->onPluginStart();
-    ui::Keyboard::shared().reset();
+    ui::Keyboard::shared() = ui::Keyboard();
     ui::Keyboard::shared().show();
     EXPECT_EQ(delegate->scripts.size(), 2u);
 
@@ -202,7 +202,7 @@ TEST(KeyboardPluginLifetime, NotificationsAfterDestructionReachNothing) {
     ui::Keyboard::shared().hide();
     ui::Keyboard::shared().show();
     EXPECT_EQ(delegate->scripts.size(), 2u);
-    ui::Keyboard::shared().reset();
+    ui::Keyboard::shared() = ui::Keyboard();
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ protected:
         window_.reset();
         controller_.reset();
         ShellViewController::setEngineFactory({});
-        ui::Application::shared().reset();
+        ui::Application::shared() = ui::Application();
         PaymentsTest::TearDown();
     }
 

@@ -9,7 +9,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/shell/CommandDelegate.h"
 #include "platform/shell/PluginCommand.h"
-#include "platform/ui/AlertView.h"
+#include "platform/ui/AlertRecording.h"
 #include "platform/wechat/HeadlessWeChatClient.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestSupport.h"
@@ -152,6 +152,8 @@ struct UrlTypes {
 
 class PaymentsTest : public ::testing::Test {
 protected:
+    ui::AlertRecording alertRecording_;
+
     void SetUp() override {
         platform::Bundle::setMainPath(package_.path());
         writeInfoPlist({});
@@ -165,13 +167,13 @@ protected:
         alipay_ = std::make_shared<HeadlessAlipayClient>();
         AlipayClient::install(alipay_);
         page_ = std::make_shared<PageCommandDelegate>();
-        ui::AlertView::shownAlerts().clear();
+        ui::shownAlerts().clear();
     }
 
     void TearDown() override {
         WeChatClient::install(nullptr);
         AlipayClient::install(nullptr);
-        ui::AlertView::shownAlerts().clear();
+        ui::shownAlerts().clear();
     }
 
     void writeInfoPlist(const UrlTypes& types) {

@@ -2,6 +2,7 @@
 // Alipay client and a command delegate that plays the page.
 #include "Plugins/alipay/QmAlipay.h"
 #include "PaymentsFixture.h"
+#include "platform/foundation/LogCapture.h"
 #include "tests/support/CaseName.h"
 
 namespace payments_test {
@@ -66,7 +67,7 @@ TEST_P(QmAlipayUnusableAnswerTest, StopsWithoutAnswer) {
     EXPECT_EQ(shop_.requests().size(), 1u);
     EXPECT_TRUE(alipay_->payments().empty());
     EXPECT_TRUE(page_->deliveries().empty());
-    EXPECT_TRUE(ui::AlertView::shownAlerts().empty());
+    EXPECT_TRUE(ui::shownAlerts().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QmAlipayUnusableAnswerTest,

@@ -3,6 +3,8 @@
 #include "Plugins/wechatpay/QmWechatPay.h"
 #include "Plugins/wechatpay/WXPayRequest.h"
 #include "PaymentsFixture.h"
+#include "platform/foundation/FixedWallClock.h"
+#include "platform/foundation/LogCapture.h"
 #include "tests/support/CaseName.h"
 
 namespace payments_test {
@@ -19,7 +21,6 @@ protected:
     }
     void TearDown() override {
         ui::AlertView::setPresenter({});
-        WXPayRequest::setClockForTesting({});
         PaymentsTest::TearDown();
     }
 
@@ -34,7 +35,7 @@ protected:
         EXPECT_EQ(delivery.callbackId, callbackId);
         EXPECT_EQ(delivery.status, CommandStatus::Error);
         EXPECT_EQ(delivery.message, text ? nlohmann::json(*text) : nlohmann::json());
-        const auto& alerts = ui::AlertView::shownAlerts();
+        const auto& alerts = ui::shownAlerts();
         if (!text) {
             EXPECT_TRUE(alerts.empty());
             return;
@@ -165,7 +166,7 @@ TEST_F(QmWechatPayTest, WithoutMerchantKeyNothingIsSigned) {
 }
 
 TEST_F(QmWechatPayTest, OrderIsSignedWithTheMerchantKeyAndNothingLogsIt) {
-    WXPayRequest::setClockForTesting([] { return std::time_t{1700000000}; });
+    platform::FixedWallClock clock(1700000000);
     shop_.answerWith(withEntry(kOrder, "sign", "SERVERSIGN").dump());
     platform::LogCapture log;
     pagePays(*plugin_, {"A1", "secret-access-token"});
@@ -199,7 +200,7 @@ TEST_P(QmWechatPayReturnCodeTest, AnswersTheHandedOffCallWithoutAlert) {
     EXPECT_EQ(delivery.callbackId, callbackId);
     EXPECT_EQ(delivery.status, GetParam().status);
     EXPECT_EQ(delivery.message, GetParam().message);
-    EXPECT_TRUE(ui::AlertView::shownAlerts().empty());
+    EXPECT_TRUE(ui::shownAlerts().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/WeChatApiManager.h"
 #include "PaymentsFixture.h"
+#include "platform/foundation/LogCapture.h"
 #include "tests/support/CaseName.h"
 
 #include <thread>

@@ -1,6 +1,7 @@
 // The pay request signer against digests computed apart from it (md5sum over
 // the spelled-out text), and what it hands to the WeChat client.
 #include "Plugins/wechatpay/WXPayRequest.h"
+#include "platform/foundation/FixedWallClock.h"
 #include "platform/wechat/HeadlessWeChatClient.h"
 #include "tests/support/CaseName.h"
 
@@ -77,7 +78,6 @@ protected:
     }
     void TearDown() override {
         WeChatClient::install(nullptr);
-        WXPayRequest::setClockForTesting({});
     }
 
     static nlohmann::json serverOrder() {
@@ -89,7 +89,7 @@ protected:
 };
 
 TEST_F(PayRequestTest, SignsOnlyTheSixClientEntriesAndSendsThemAll) {
-    WXPayRequest::setClockForTesting([] { return std::time_t{1700000000}; });
+    platform::FixedWallClock clock(1700000000);
     WXPayRequest request;
     request.setPartnerKey(kKey);
 
@@ -113,7 +113,7 @@ TEST_F(PayRequestTest, SignsOnlyTheSixClientEntriesAndSendsThemAll) {
 }
 
 TEST_F(PayRequestTest, EmptyNonceTravelsButIsNotSigned) {
-    WXPayRequest::setClockForTesting([] { return std::time_t{123}; });
+    platform::FixedWallClock clock(123);
     const nlohmann::json order = {{"appid", "a1"}, {"noce_str", ""}, {"mch_id", "m1"}, {"prepay_id", "p1"}};
     ASSERT_NE(WXPayRequest::payRequestSendWithKey(kKey, order), nullptr);
     ASSERT_EQ(client_->sentMessages().size(), 1u);
@@ -122,7 +122,7 @@ TEST_F(PayRequestTest, EmptyNonceTravelsButIsNotSigned) {
 }
 
 TEST_F(PayRequestTest, TimeStampTextAndFieldCarryTheSameSecondsPast2038) {
-    WXPayRequest::setClockForTesting([] { return std::time_t{2147483648}; });
+    platform::FixedWallClock clock(2147483648);
     ASSERT_NE(WXPayRequest::payRequestSendWithKey(kKey, serverOrder()), nullptr);
     ASSERT_EQ(client_->sentMessages().size(), 1u);
     EXPECT_EQ(client_->sentMessages().front().timeStamp, 2147483648u);

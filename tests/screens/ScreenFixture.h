@@ -5,11 +5,12 @@
 // the touches of that window. The keyboard, alerts and the window list start
 // empty for each test.
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Log.h"
+#include "platform/foundation/LogCapture.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/MainQueuePump.h"
 #include "platform/shell/ScriptedWebViewEngine.h"
 #include "platform/shell/ShellViewController.h"
+#include "platform/ui/AlertRecording.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
@@ -104,6 +105,7 @@ public:
     }
 
     platform::LogCapture log;
+    ui::AlertRecording alertRecording;
     std::shared_ptr<ScriptedWebViewEngine> engine;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<Controller> controller;
@@ -112,9 +114,9 @@ public:
 private:
     static void resetUi() {
         if (auto focused = ui::TextField::currentFirstResponder()) focused->resignFirstResponder();
-        ui::Keyboard::shared().reset();
-        ui::AlertView::shownAlerts().clear();
-        ui::Application::shared().reset();
+        ui::Keyboard::shared() = ui::Keyboard();
+        ui::shownAlerts().clear();
+        ui::Application::shared() = ui::Application();
     }
 
     fendaro::test::TempDir home_{"fendaro-home"};

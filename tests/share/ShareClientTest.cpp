@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 namespace {
 
 using nlohmann::json;
@@ -64,8 +68,27 @@ TEST(ShareClient, TheSheetOffersWeChatOnlyWhenItCanBeUsed) {
                                                   const std::optional<std::string>&, bool) { reported.push_back(state); });
         EXPECT_EQ(sheet->offeredPlatforms.empty(), !c.offered);
         EXPECT_EQ(reported, c.offered ? std::vector<ShareState>{} : std::vector<ShareState>{ShareState::Fail});
-        EXPECT_EQ(client.presentedSheets().size(), 1u);
     }
+}
+
+// A sheet holds what the page shared and the share's callbacks; the running
+// application must let each go once its share is done, however many there are.
+TEST(ShareClient, TheClientKeepsNoSheetOnceItsShareIsDone) {
+    HeadlessShareClient client;
+    const json params = {{ShareClient::kParamText, "Spring sale"}, {ShareClient::kParamImages, {"/no/such.png"}}};
+    std::vector<std::weak_ptr<ShareSheet>> sheets;
+    for (int i = 0; i < 1000; ++i) sheets.push_back(client.presentShareSheet(nullptr, std::nullopt, params, {}));
+
+    EXPECT_TRUE(std::all_of(sheets.begin(), sheets.end(), [](const auto& sheet) { return sheet.expired(); }));
+}
+
+TEST(ShareClient, TheDoubleKeepsEverySheetPresentedForTestsToRead) {
+    ScopedShareClientDouble client;
+    for (const char* text : {"first", "second"})
+        ShareClient::shared()->presentShareSheet(nullptr, std::nullopt, {{ShareClient::kParamText, text}}, {});
+
+    ASSERT_EQ(client->presentedSheets().size(), 2u);
+    EXPECT_EQ(client->presentedSheets()[1]->params[ShareClient::kParamText], "second");
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ protected:
     void share(const json& arguments) { screen.engine->callPlugin("Share1", "Share", "share", arguments); }
     Strings alertMessages() const {
         Strings messages;
-        for (const auto& alert : ui::AlertView::shownAlerts()) {
+        for (const auto& alert : ui::shownAlerts()) {
             EXPECT_EQ(alert->title(), "提示");
             EXPECT_EQ(alert->buttonTitle(), "确定");
             messages.push_back(alert->message());
@@ -50,7 +50,7 @@ TEST_F(SharePlugin, ArgumentsThatOpenNoSheetShowAnAlert) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ui::AlertView::shownAlerts().clear();
+        ui::shownAlerts().clear();
         share(c.arguments);
         EXPECT_EQ(alertMessages(), Strings{c.alert});
     }
@@ -101,7 +101,7 @@ TEST_F(SharePlugin, TheShareObjectBecomesTheSheetsParameters) {
         EXPECT_FALSE(sheet->items.has_value());
         EXPECT_EQ(sheet->params[ShareClient::kParamContentType], 0);
     }
-    EXPECT_TRUE(ui::AlertView::shownAlerts().empty());
+    EXPECT_TRUE(ui::shownAlerts().empty());
     EXPECT_FALSE(screen.anyPageCallbackAnswered());
 }
 
@@ -144,7 +144,7 @@ TEST_F(SharePlugin, TheOutcomeOfAShareReachesNoPage) {
     for (auto state : {ShareState::Begin, ShareState::Success, ShareState::Fail, ShareState::Cancel}) {
         sheets[0]->report(state, kSharePlatformWeChatFamily, std::nullopt, state != ShareState::Begin);
     }
-    EXPECT_TRUE(ui::AlertView::shownAlerts().empty());
+    EXPECT_TRUE(ui::shownAlerts().empty());
     EXPECT_FALSE(screen.anyPageCallbackAnswered());
 }
 

@@ -17,9 +17,9 @@ protected:
                                          {"allowNavigation", {"http://127.0.0.1:8091"}}}));
         fendaro::test::writeFile(std::filesystem::path(home.cacheWww()) / "index.html", "cached");
         show(MainViewController::init());
-        ui::Keyboard::shared().reset();
+        ui::Keyboard::shared() = ui::Keyboard();
     }
-    void TearDown() override { ui::Keyboard::shared().reset(); }
+    void TearDown() override { ui::Keyboard::shared() = ui::Keyboard(); }
 
     void load(const std::string& address) {
         platform::UrlRequest request;

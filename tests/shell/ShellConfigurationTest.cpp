@@ -1,4 +1,4 @@
-#include "platform/foundation/Log.h"
+#include "platform/foundation/LogCapture.h"
 #include "platform/shell/ShellConfiguration.h"
 
 #include <gtest/gtest.h>

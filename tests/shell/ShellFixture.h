@@ -2,7 +2,7 @@
 // A shell on a scripted engine: a package and FENDARO_HOME written by the test,
 // a window whose root is the controller under test, and a probe plug-in whose
 // action each test scripts.
-#include "platform/foundation/Log.h"
+#include "platform/foundation/LogCapture.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/MainQueuePump.h"
 #include "platform/shell/Plugin.h"
@@ -47,7 +47,7 @@ private:
 class ShellFixture : public testing::Test {
 protected:
     ShellFixture() {
-        ui::Application::shared().reset();
+        ui::Application::shared() = ui::Application();
         PluginRegistry::shared().registerClass("ProbePlugin", [this] {
             auto probe = std::make_shared<ProbePlugin>([this](ProbePlugin& plugin, const PluginCommand& command) {
                 journal.push_back("run " + command.callbackId.value_or("-"));
@@ -68,7 +68,7 @@ protected:
     ~ShellFixture() override {
         window.reset();
         ShellViewController::setEngineFactory({});
-        ui::Application::shared().reset();
+        ui::Application::shared() = ui::Application();
     }
 
     static nlohmann::json probeConfig(nlohmann::json extra = nlohmann::json::object()) {

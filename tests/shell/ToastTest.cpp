@@ -1,4 +1,4 @@
-#include "platform/shell/Toast.h"
+#include "platform/shell/ToastRecording.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/ui/AlertView.h"
+#include "platform/ui/AlertRecording.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressView.h"
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,8 +23,8 @@ using ui::View;
 
 class UiModelTest : public testing::Test {
 protected:
-    UiModelTest() { ui::Application::shared().reset(); }
-    ~UiModelTest() override { ui::Application::shared().reset(); }
+    UiModelTest() { ui::Application::shared() = ui::Application(); }
+    ~UiModelTest() override { ui::Application::shared() = ui::Application(); }
 };
 
 TEST_F(UiModelTest, ResizingFollowsTheParentOnlyForViewsThatAskForIt) {
@@ -153,8 +154,8 @@ public:
     bool visibleWhenTold = true;
 };
 
-TEST_F(UiModelTest, AlertIsKeptPresentedAndClosesBeforeItsDelegateHears) {
-    ui::AlertView::shownAlerts().clear();
+TEST_F(UiModelTest, AlertIsRecordedPresentedAndClosesBeforeItsDelegateHears) {
+    ui::AlertRecording recording;
     std::vector<std::string> presented;
     ui::AlertView::setPresenter([&](const std::shared_ptr<ui::AlertView>& alert) { presented.push_back(alert->title()); });
     auto delegate = std::make_shared<RecordingAlertDelegate>();
@@ -162,15 +163,28 @@ TEST_F(UiModelTest, AlertIsKeptPresentedAndClosesBeforeItsDelegateHears) {
 
     alert->show();
     ui::AlertView::setPresenter({});
-    ASSERT_EQ(ui::AlertView::shownAlerts().size(), 1u);
-    EXPECT_EQ(ui::AlertView::shownAlerts()[0], alert);
+    ASSERT_EQ(ui::shownAlerts().size(), 1u);
+    EXPECT_EQ(ui::shownAlerts()[0], alert);
     EXPECT_EQ(presented, std::vector<std::string>{"恭喜"});
 
     alert->tapButton(0);
     alert->tapButton(0);  // a closed alert has no button to tap
     EXPECT_EQ(delegate->taps, std::vector<long>{0});
     EXPECT_FALSE(delegate->visibleWhenTold);
-    ui::AlertView::shownAlerts().clear();
+}
+
+// Alerts come with every payment and update; the running application must
+// let each go once it is closed and its owner drops it.
+TEST_F(UiModelTest, NothingKeepsAnAlertOnceItIsClosedAndDropped) {
+    std::vector<std::weak_ptr<ui::AlertView>> alerts;
+    for (int i = 0; i < 1000; ++i) {
+        auto alert = std::make_shared<ui::AlertView>("提示", "支付成功", std::weak_ptr<ui::AlertViewDelegate>(), "确定");
+        alert->show();
+        alert->tapButton(0);
+        alerts.push_back(alert);
+    }
+
+    EXPECT_TRUE(std::all_of(alerts.begin(), alerts.end(), [](const auto& alert) { return alert.expired(); }));
 }
 
 class PinningDelegate : public ui::ScrollViewDelegate {

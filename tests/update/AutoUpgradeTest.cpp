@@ -1,6 +1,6 @@
 #include "Plugins/update/dravoAutoUpgrade.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Log.h"
+#include "platform/foundation/LogCapture.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/MainQueuePump.h"
 #include "platform/foundation/Process.h"
@@ -59,9 +59,9 @@ protected:
 
     void SetUp() override {
         UpdateFixture::SetUp();
-        ui::AlertView::shownAlerts().clear();
+        ui::shownAlerts().clear();
         ui::AlertView::setPresenter([this](const std::shared_ptr<ui::AlertView>&) { events.push_back("alert"); });
-        platform::process::setExitHookForTesting([this](int status) { exitStatuses.push_back(status); });
+        platform::process::installExitHandler([this](int status) { exitStatuses.push_back(status); });
         platform::Bundle::setMainPath(package.path());
         fendaro::test::plant(cache, before);
         server.server().Get("/appVersion/version/checkUpload", [this](const httplib::Request& request,
@@ -78,7 +78,7 @@ protected:
 
     void TearDown() override {
         ui::AlertView::setPresenter({});
-        platform::process::setExitHookForTesting({});
+        platform::process::installExitHandler({});
         UpdateFixture::TearDown();
     }
 
@@ -140,7 +140,7 @@ TEST_F(AutoUpgradeTest, ACheckSendsTheVersionAndInstallsSilently) {
             EXPECT_TRUE(delegate->scripts.empty());
         EXPECT_TRUE(delegate->results.empty());
         EXPECT_TRUE(toast::shownToasts().empty());
-        EXPECT_TRUE(ui::AlertView::shownAlerts().empty());
+        EXPECT_TRUE(ui::shownAlerts().empty());
         for (const auto& line : log.lines()) EXPECT_EQ(line.find(kCheckKey), std::string::npos) << line;
     }
 }
@@ -162,8 +162,8 @@ TEST_F(AutoUpgradeTest, ADownloadInstallsAnswersAndAsksForARestart) {
     EXPECT_EQ(toastTexts().front(), "开始更新");
     EXPECT_EQ(toastTexts().back(), "恭喜,更新成功");
     EXPECT_THAT(events, ElementsAre("result", "alert"));
-    ASSERT_EQ(ui::AlertView::shownAlerts().size(), 1u);
-    auto alert = ui::AlertView::shownAlerts()[0];
+    ASSERT_EQ(ui::shownAlerts().size(), 1u);
+    auto alert = ui::shownAlerts()[0];
     EXPECT_EQ(alert->title(), "恭喜");
     EXPECT_EQ(alert->message(), "更新成功,请重新启动APP!");
     EXPECT_EQ(alert->buttonTitle(), "确认");

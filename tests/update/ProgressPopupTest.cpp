@@ -12,8 +12,8 @@ protected:
     std::shared_ptr<dravoDownloadViewController> popup = std::make_shared<dravoDownloadViewController>();
     std::vector<std::shared_ptr<ui::Window>> windows;  // the application holds its windows weakly
 
-    void SetUp() override { application.reset(); }
-    void TearDown() override { application.reset(); }
+    void SetUp() override { application = ui::Application(); }
+    void TearDown() override { application = ui::Application(); }
 
     std::shared_ptr<ui::Window> window(ui::WindowLevel level, std::shared_ptr<ui::ViewController> root) {
         auto made = std::make_shared<ui::Window>(application.screenBounds());
@@ -118,7 +118,7 @@ TEST_F(ProgressPopupTest, TheCurrentControllerFollowsWindowLevelsAndTheResponder
     EXPECT_EQ(popup->getCurrentVC(), normalRoot) << "a key window above normal level is passed over";
 
     auto lone = window(ui::kWindowLevelAlert, alertRoot);
-    application.reset();
+    application = ui::Application();
     lone->makeKeyAndVisible();
     EXPECT_EQ(popup->getCurrentVC(), alertRoot) << "no normal window: the key window after all";
 
@@ -126,14 +126,14 @@ TEST_F(ProgressPopupTest, TheCurrentControllerFollowsWindowLevelsAndTheResponder
     auto front = window(ui::kWindowLevelNormal, nullptr);
     front->addSubview(presented->view());
     front->setRootViewController(normalRoot);
-    application.reset();
+    application = ui::Application();
     front->makeKeyAndVisible();
     EXPECT_EQ(popup->getCurrentVC(), presented) << "the first subview's controller";
 
     auto plain = window(ui::kWindowLevelNormal, nullptr);
     plain->addSubview(std::make_shared<ui::View>());
     plain->setRootViewController(normalRoot);
-    application.reset();
+    application = ui::Application();
     plain->makeKeyAndVisible();
     EXPECT_EQ(popup->getCurrentVC(), normalRoot) << "a plain first subview: the root controller";
 }

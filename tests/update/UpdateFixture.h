@@ -2,7 +2,8 @@
 // A WebContentCache in a temporary FENDARO_HOME and a real update server on
 // 127.0.0.1 that serves archives, error pages and broken transfers.
 #include "platform/foundation/Folders.h"
-#include "platform/shell/Toast.h"
+#include "platform/shell/ToastRecording.h"
+#include "platform/ui/AlertRecording.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/update/ArchiveMaker.h"
@@ -58,6 +59,7 @@ protected:
     // Later requests get this archive instead.
     void replaceArchive(const std::vector<ZipEntry>& entries);
     toast::ToastRecording toastRecording;
+    ui::AlertRecording alertRecording;
 
     std::vector<std::string> toastTexts() const;
 

@@ -1,6 +1,6 @@
 #include "util/Utils.h"
 
-#include "platform/foundation/Log.h"
+#include "platform/foundation/LogCapture.h"
 #include "tests/util/HttpFixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "util/dravoFile.h"
 
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Log.h"
+#include "platform/foundation/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

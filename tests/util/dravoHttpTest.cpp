@@ -1,6 +1,6 @@
 #include "util/dravoHttp.h"
 
-#include "platform/foundation/Log.h"
+#include "platform/foundation/LogCapture.h"
 #include "platform/foundation/UrlLoading.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/util/HttpFixture.h"

@@ -1,0 +1,1 @@
+#include "tests/layers/probes/exposes-private-library/ExposesPrivateLibrary.h"
