@@ -3,29 +3,16 @@
 #include "platform/foundation/Url.h"
 #include "platform/shell/ShellViewController.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
-
-// More than a share sheet can show; a longer text would only hold the main
-// thread while the sheet lays it out.
-constexpr std::size_t kMaxShownTextBytes = 4096;
 
 // Only a text counts; null, a missing key or any other value is absent.
 std::optional<std::string> textEntry(const nlohmann::json& paras, const char* key) {
     auto found = paras.find(key);
     if (found == paras.end() || !found->is_string()) return std::nullopt;
     return found->get<std::string>();
-}
-
-// Cut at a character boundary of the UTF-8 text.
-std::optional<std::string> shownTextEntry(const nlohmann::json& paras, const char* key) {
-    auto text = textEntry(paras, key);
-    if (!text || text->size() <= kMaxShownTextBytes) return text;
-    std::size_t end = kMaxShownTextBytes;
-    while (end > 0 && (static_cast<unsigned char>((*text)[end]) & 0xC0) == 0x80) --end;
-    text->resize(end);
-    return text;
 }
 
 }  // namespace
@@ -53,13 +40,13 @@ void DravoShare::share(const PluginCommand& command) {
 
 void DravoShare::showShareActionSheet(const std::shared_ptr<ui::View>& view, const nlohmann::json& paras) {
     nlohmann::json shareParams = nlohmann::json::object();
-    auto title = shownTextEntry(paras, "title");
-    auto content = shownTextEntry(paras, "content");
-    auto url = shownTextEntry(paras, "url");
+    auto title = textEntry(paras, "title");
+    auto content = textEntry(paras, "content");
+    auto url = textEntry(paras, "url");
     auto imagePath = textEntry(paras, "imagePath");
 
     std::optional<std::vector<std::string>> images;
-    if (imagePath) images = std::vector<std::string>{*imagePath};
+    if (imagePath) images = std::vector<std::string>{std::move(*imagePath)};
     auto link = url ? platform::Url::fromString(*url) : std::nullopt;
 
     auto& client = *ShareClient::shared();

@@ -2,7 +2,7 @@
 // The share plug-in: action "share" with one object of texts ("title",
 // "content", "url", "imagePath") opens the share sheet over the main screen.
 // It never answers the page; bad arguments show an alert instead. The texts
-// that the sheet shows (title, content, address) are cut to 4096 bytes.
+// go to the sharing client as the page gave them, however long.
 #include "platform/share/ShareClient.h"
 #include "platform/shell/Plugin.h"
 #include "platform/ui/AlertView.h"

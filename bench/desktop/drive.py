@@ -3,7 +3,8 @@
 
 (a) page-call round trip: calls per second, one call at a time, page -> plug-in
     -> page callback, against a bare script message handler answering by script;
-    a small call ("ping") and calls echoing a 100 KB and a 1 MB text.
+    a small call ("ping") and calls echoing a 100 KB and a 1 MB text, of
+    letters and digits and then with a character to escape every few bytes.
 (b) launch to start page loaded, the web-content cache already seeded, against
     a bare window loading the same file.
 Runs on the display it is given (bench/run.sh provides a virtual one).
@@ -65,6 +66,8 @@ CALL_CASES = [
     ("small", "", 0.95),
     ("100 KB", "size=102400&warmUp=20&calls=500", 0.90),
     ("1 MB", "size=1048576&warmUp=3&calls=60", 0.85),
+    ("100 KB escaped", "size=102400&text=escaped&warmUp=20&calls=500", 0.95),
+    ("1 MB escaped", "size=1048576&text=escaped&warmUp=3&calls=60", 0.95),
 ]
 
 

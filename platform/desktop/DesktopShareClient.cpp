@@ -2,7 +2,9 @@
 
 #include "platform/foundation/Log.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace desktop {
 namespace {
@@ -15,21 +17,48 @@ std::string platformName(unsigned platformType) {
     return "平台 " + std::to_string(platformType);
 }
 
-std::string textOf(const nlohmann::json& params, const char* key) {
-    auto found = params.find(key);
-    return found != params.end() && found->is_string() ? found->get<std::string>() : std::string();
+// A value row shows at most this many lines of this many characters. Before
+// GTK lays a text out it is cut (between characters) well past what they hold,
+// and after that many paragraphs, which GTK would each show in full: laying
+// out megabytes would hold the main thread for seconds.
+constexpr int kShownLines = 6;
+constexpr int kShownLineCharacters = 40;
+constexpr std::size_t kShownTextBytes = 1024;
+
+bool endsParagraph(std::string_view text, std::size_t at) {
+    return text[at] == '\n' || text[at] == '\r' || text.substr(at).starts_with("\u2029");
 }
 
-// One row of the sheet: what it is and its value, as plain text.
+std::string shownText(const std::string& text) {
+    std::size_t end = std::min(text.size(), kShownTextBytes);
+    for (std::size_t at = 0, paragraphs = 0; at < end; ++at) {
+        if (endsParagraph(text, at) && ++paragraphs == kShownLines) end = at;
+    }
+    if (end == text.size()) return text;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end) + "…";
+}
+
+const std::string& textOf(const nlohmann::json& params, const char* key) {
+    static const std::string none;
+    auto found = params.find(key);
+    return found != params.end() && found->is_string() ? found->get_ref<const std::string&>() : none;
+}
+
+// One row of the sheet: what it is and its value, as plain text, cut to what
+// the sheet can show.
 void addRow(GtkGrid* grid, int row, const char* name, const std::string& value) {
     GtkWidget* nameLabel = gtk_label_new(name);
     gtk_widget_set_halign(nameLabel, GTK_ALIGN_END);
     gtk_widget_set_valign(nameLabel, GTK_ALIGN_START);
-    GtkWidget* valueLabel = gtk_label_new(value.c_str());
+    GtkWidget* valueLabel = gtk_label_new(shownText(value).c_str());
     gtk_label_set_line_wrap(GTK_LABEL(valueLabel), TRUE);
+    gtk_label_set_line_wrap_mode(GTK_LABEL(valueLabel), PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_lines(GTK_LABEL(valueLabel), kShownLines);
+    gtk_label_set_ellipsize(GTK_LABEL(valueLabel), PANGO_ELLIPSIZE_END);
     gtk_label_set_selectable(GTK_LABEL(valueLabel), TRUE);
     gtk_label_set_xalign(GTK_LABEL(valueLabel), 0);
-    gtk_label_set_max_width_chars(GTK_LABEL(valueLabel), 40);
+    gtk_label_set_max_width_chars(GTK_LABEL(valueLabel), kShownLineCharacters);
     gtk_grid_attach(grid, nameLabel, 0, row, 1, 1);
     gtk_grid_attach(grid, valueLabel, 1, row, 1, 1);
 }
@@ -44,7 +73,7 @@ GtkWidget* contentGrid(const ShareSheet& sheet) {
     addRow(GTK_GRID(grid), row++, "内容", textOf(sheet.params, ShareClient::kParamText));
     addRow(GTK_GRID(grid), row++, "链接", textOf(sheet.params, ShareClient::kParamUrl));
     std::string images;
-    for (const auto& image : sheet.usableImages) images += (images.empty() ? "" : "\n") + image;
+    for (const auto& image : sheet.usableImages) images += (images.empty() ? "" : "\n") + shownText(image);
     addRow(GTK_GRID(grid), row++, "图片", images);
     if (sheet.offeredPlatforms.empty()) addRow(GTK_GRID(grid), row, "", "没有可用的分享平台");
     return grid;

@@ -1,7 +1,8 @@
 #pragma once
 // The sharing client of the desktop host: the headless client's registration
 // and platform rules, and a share sheet that is a GTK dialog listing what is
-// shared and the platforms it can go to. Picking a platform reports Begin and
+// shared (each text cut to a few lines; the share keeps it whole) and the
+// platforms it can go to. Picking a platform reports Begin and
 // then Success for it; closing the sheet reports Cancel. A sheet with no usable
 // platform has already reported its failure when it shows.
 #include "platform/share/ShareClient.h"

@@ -86,8 +86,8 @@ std::shared_ptr<ShareSheet> HeadlessShareClient::presentShareSheet(const std::sh
     }
     if (params.is_object() && params.contains(kParamImages) && params[kParamImages].is_array()) {
         for (const auto& image : params[kParamImages]) {
-            if (image.is_string() && isUsableImage(image.get<std::string>()))
-                sheet->usableImages.push_back(image.get<std::string>());
+            if (image.is_string() && isUsableImage(image.get_ref<const std::string&>()))
+                sheet->usableImages.push_back(image.get_ref<const std::string&>());
         }
     }
     if (sheet->offeredPlatforms.empty())

@@ -1,5 +1,6 @@
 #include "platform/shell/BridgeJson.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -9,9 +10,6 @@ namespace shell_bridge {
 namespace {
 
 using nlohmann::json;
-
-// A printable ASCII byte that a JSON string holds as it is.
-bool isPlainTextByte(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
 
 // The length of the well-formed UTF-8 sequence of two to four bytes at `at`
 // (Unicode table 3-7: no overlong forms, no surrogates, nothing past
@@ -33,46 +31,118 @@ std::size_t multiByteLength(const char* at, const char* end) {
     return 0;
 }
 
-// Sixteen bytes compared at once (GCC and clang vector types): the position
-// of the first that is not plain (high bit set, below 0x20, a quote or a
-// backslash), or 16 when all are plain.
-std::size_t firstNotPlainOfSixteen(const char* at) {
-    using Bytes = unsigned char __attribute__((vector_size(16)));
+constexpr std::size_t kBlockBytes = 16;
+
+// One bit for each of the sixteen bytes at `at` (the first byte the lowest
+// bit) that is not plain text: high bit set, below 0x20, a quote or a
+// backslash. Bytes past `available` count as plain. The bytes are compared at
+// once (GCC and clang vector types).
+std::uint32_t notPlainMask(const char* at, std::size_t available) {
+    using Bytes = unsigned char __attribute__((vector_size(kBlockBytes)));
     Bytes bytes;
-    std::memcpy(&bytes, at, sizeof bytes);
+    if (available >= kBlockBytes) {
+        std::memcpy(&bytes, at, sizeof bytes);
+    } else {
+        unsigned char padded[kBlockBytes];
+        std::memset(padded, 'a', sizeof padded);
+        std::memcpy(padded, at, available);
+        std::memcpy(&bytes, padded, sizeof bytes);
+    }
     auto notPlain = (bytes < 0x20) | (bytes >= 0x80) | (bytes == '"') | (bytes == '\\');
     std::uint64_t halves[2];
     static_assert(sizeof notPlain == sizeof halves);
     std::memcpy(halves, &notPlain, sizeof halves);
     static_assert(std::endian::native == std::endian::little, "the first byte must be the lowest");
-    if (halves[0] != 0) return static_cast<std::size_t>(std::countr_zero(halves[0])) / 8;
-    if (halves[1] != 0) return 8 + static_cast<std::size_t>(std::countr_zero(halves[1])) / 8;
-    return 16;
+    // Each byte is 0x00 or 0xFF: the multiplication gathers the eight top bits
+    // of a half into its top byte, without carries.
+    auto gather = [](std::uint64_t half) {
+        return static_cast<std::uint32_t>(((half & 0x8080808080808080ULL) * 0x0002040810204081ULL) >> 56);
+    };
+    return gather(halves[0]) | gather(halves[1]) << 8;
 }
+
+// Finds the bytes of a text that are not plain, sixteen at a time. A block's
+// mask is kept, so that the next such byte in the same block, in a text with
+// a quote or a line break every few bytes, costs a count of trailing zeros
+// and no second look at the block.
+class NotPlainByteFinder {
+public:
+    explicit NotPlainByteFinder(const char* end) : block_(end), end_(end) {}
+
+    // The first byte at or after `from` that is not plain, or the end.
+    const char* next(const char* from) {
+        if (from >= block_ && from - block_ < static_cast<std::ptrdiff_t>(kBlockBytes)) {
+            auto offset = static_cast<unsigned>(from - block_);
+            if (std::uint32_t ahead = mask_ >> offset << offset) return block_ + std::countr_zero(ahead);
+            from = block_ + std::min<std::ptrdiff_t>(kBlockBytes, end_ - block_);
+        }
+        while (from != end_) {
+            block_ = from;
+            mask_ = notPlainMask(from, static_cast<std::size_t>(end_ - from));
+            if (mask_ != 0) return from + std::countr_zero(mask_);
+            from += std::min<std::ptrdiff_t>(kBlockBytes, end_ - from);
+        }
+        return end_;
+    }
+
+private:
+    const char* block_;
+    const char* end_;
+    std::uint32_t mask_ = 0;
+};
 
 // Past plain bytes and well-formed UTF-8 sequences: where the text needs a
 // closer look (a quote, a backslash, a control character, a byte that is no
-// UTF-8, or the end). Plain bytes are passed over sixteen at a time.
-const char* endOfUnescapedRun(const char* at, const char* end) {
-    while (at != end) {
-        if (end - at >= 16) {
-            std::size_t plain = firstNotPlainOfSixteen(at);
-            at += plain;
-            if (plain == 16) continue;
-        }
-        auto c = static_cast<unsigned char>(*at);
-        if (isPlainTextByte(c)) {
-            ++at;
-        } else if (std::size_t length = c >= 0x80 ? multiByteLength(at, end) : 0) {
-            at += length;
-        } else {
-            break;
-        }
+// UTF-8, or the end).
+const char* endOfUnescapedRun(NotPlainByteFinder& finder, const char* at, const char* end) {
+    for (;;) {
+        at = finder.next(at);
+        if (at == end || static_cast<unsigned char>(*at) < 0x80) return at;
+        std::size_t length = multiByteLength(at, end);
+        if (length == 0) return at;
+        at += length;
     }
-    return at;
 }
 
-void appendUtf8(std::string& out, std::uint32_t codePoint) {
+// Appends to a string through a buffer of its own: text with a character to
+// escape every few bytes would otherwise grow the string a few bytes at a
+// time. Long runs go to the string directly. The rest arrives on destruction.
+class BufferedAppender {
+public:
+    explicit BufferedAppender(std::string& out) : out_(out) {}
+    ~BufferedAppender() { flush(); }
+    BufferedAppender(const BufferedAppender&) = delete;
+    BufferedAppender& operator=(const BufferedAppender&) = delete;
+
+    void append(const char* bytes, std::size_t count) {
+        if (count > sizeof buffer_ - used_) flush();
+        if (count > kDirectBytes) {
+            out_.append(bytes, count);
+            return;
+        }
+        std::memcpy(buffer_ + used_, bytes, count);
+        used_ += count;
+    }
+    void append(std::string_view bytes) { append(bytes.data(), bytes.size()); }
+    void push_back(char byte) {
+        if (used_ == sizeof buffer_) flush();
+        buffer_[used_++] = byte;
+    }
+
+private:
+    static constexpr std::size_t kDirectBytes = 256;
+
+    void flush() {
+        out_.append(buffer_, used_);
+        used_ = 0;
+    }
+
+    std::string& out_;
+    char buffer_[4096];
+    std::size_t used_ = 0;
+};
+
+void appendUtf8(BufferedAppender& out, std::uint32_t codePoint) {
     if (codePoint < 0x80) {
         out.push_back(static_cast<char>(codePoint));
     } else if (codePoint < 0x800) {
@@ -94,7 +164,7 @@ void appendUtf8(std::string& out, std::uint32_t codePoint) {
 class Reader {
 public:
     Reader(std::string_view text, std::size_t maxDepth)
-        : at_(text.data()), end_(text.data() + text.size()), maxDepth_(maxDepth) {}
+        : at_(text.data()), end_(text.data() + text.size()), finder_(end_), maxDepth_(maxDepth) {}
 
     json readDocument() {
         // nlohmann passes over a byte-order mark at the very start.
@@ -207,21 +277,22 @@ private:
     // At the opening quote.
     bool readString(std::string& text) {
         ++at_;
+        BufferedAppender out(text);
         for (;;) {
             const char* run = at_;
-            at_ = endOfUnescapedRun(at_, end_);
-            text.append(run, at_);
+            at_ = endOfUnescapedRun(finder_, at_, end_);
+            out.append(run, static_cast<std::size_t>(at_ - run));
             if (at_ == end_) return false;
             if (*at_ == '"') {
                 ++at_;
                 return true;
             }
-            if (*at_ != '\\' || !readEscape(text)) return false;
+            if (*at_ != '\\' || !readEscape(out)) return false;
         }
     }
 
     // At the backslash.
-    bool readEscape(std::string& text) {
+    bool readEscape(BufferedAppender& text) {
         if (++at_ == end_) return false;
         char kind = *at_++;
         switch (kind) {
@@ -237,7 +308,7 @@ private:
     }
 
     // After "\u": one code point, a surrogate pair taking two escapes.
-    bool readUnicodeEscape(std::string& text) {
+    bool readUnicodeEscape(BufferedAppender& text) {
         int first = readHexQuad();
         if (first < 0 || (first >= 0xDC00 && first <= 0xDFFF)) return false;
         auto codePoint = static_cast<std::uint32_t>(first);
@@ -269,24 +340,46 @@ private:
 
     const char* at_;
     const char* end_;
+    NotPlainByteFinder finder_;
     std::size_t maxDepth_;
     std::size_t depth_ = 0;
 };
 
-void appendEscaped(std::string& out, unsigned char c) {
+void appendEscaped(BufferedAppender& out, unsigned char c) {
     switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case '\b': out.append("\\b"); break;
+        case '\f': out.append("\\f"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\t': out.append("\\t"); break;
         default:
-            out += "\\u00";
+            out.append("\\u00");
             out.push_back("0123456789abcdef"[c >> 4]);
             out.push_back("0123456789abcdef"[c & 0xF]);
     }
+}
+
+// False, with part of it appended, at a byte that is no UTF-8.
+bool appendUtf8JsonString(std::string& out, std::string_view text) {
+    const char* at = text.data();
+    const char* end = at + text.size();
+    NotPlainByteFinder finder(end);
+    BufferedAppender escaped(out);
+    escaped.push_back('"');
+    for (;;) {
+        const char* run = at;
+        at = endOfUnescapedRun(finder, at, end);
+        escaped.append(run, static_cast<std::size_t>(at - run));
+        if (at == end) break;
+        auto c = static_cast<unsigned char>(*at);
+        if (c >= 0x80) return false;
+        appendEscaped(escaped, c);
+        ++at;
+    }
+    escaped.push_back('"');
+    return true;
 }
 
 }  // namespace
@@ -295,25 +388,10 @@ json readJson(std::string_view text, std::size_t maxDepth) { return Reader(text,
 
 void appendJsonString(std::string& out, std::string_view text) {
     std::size_t start = out.size();
-    const char* at = text.data();
-    const char* end = at + text.size();
-    out.push_back('"');
-    for (;;) {
-        const char* run = at;
-        at = endOfUnescapedRun(at, end);
-        out.append(run, at);
-        if (at == end) break;
-        auto c = static_cast<unsigned char>(*at);
-        if (c >= 0x80) {
-            // No UTF-8: nlohmann's replacement rules decide how much each U+FFFD stands for.
-            out.resize(start);
-            out += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
-            return;
-        }
-        appendEscaped(out, c);
-        ++at;
-    }
-    out.push_back('"');
+    if (appendUtf8JsonString(out, text)) return;
+    // No UTF-8: nlohmann's replacement rules decide how much each U+FFFD stands for.
+    out.resize(start);
+    out += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 void appendJson(std::string& out, const json& value) {

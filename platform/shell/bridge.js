@@ -111,21 +111,75 @@
         }
     }
 
-    // A focused element taken out of the page sends no focusout: while an
-    // editable element holds the focus, removals are watched for it.
+    // Frames whose document this page may script (its own origin) are
+    // watched as the page itself is; the browser answers no document for a
+    // frame of another origin, so its fields bring nothing.
+    var addListener = EventTarget.prototype.addEventListener;
+    var later = bind.call(window.setTimeout, window);
+    var watchedTargets = new window.WeakSet();
+    var isWatched = bind.call(watchedTargets.has, watchedTargets);
+    var markWatched = bind.call(watchedTargets.add, watchedTargets);
+
+    function isFrame(element) {
+        return !!element && (element.localName === "iframe" || element.localName === "frame");
+    }
+
+    function ownOriginWindowOf(frame) {
+        var inner = frame.contentDocument;
+        return inner ? inner.defaultView : null;
+    }
+
+    // The element holding the focus, followed into frames of the page's origin
+    // (watched from now on); null inside a frame of another origin.
+    function focusedElement() {
+        var element = document.activeElement;
+        while (isFrame(element)) {
+            var inner = ownOriginWindowOf(element);
+            if (!inner) {
+                return null;
+            }
+            watchFocus(inner);
+            element = inner.document.activeElement;
+        }
+        return element;
+    }
+
+    // An element stays shown while it and every frame around it are in their documents.
+    function isShown(element) {
+        while (element && element.isConnected) {
+            var view = element.ownerDocument.defaultView;
+            if (view === window) {
+                return true;
+            }
+            element = view ? view.frameElement : null;
+        }
+        return false;
+    }
+
+    // A focused element taken out of the page, or in a frame taken out, sends
+    // no focusout: while an editable element holds the focus, removals are
+    // watched for it in its document and in those of the frames around it.
     var focusedEditable = null;
     var removalWatch = new window.MutationObserver(function () {
-        if (focusedEditable && !focusedEditable.isConnected) {
+        if (focusedEditable && !isShown(focusedEditable)) {
             stopEditing();
         }
     });
     var watchRemovals = bind.call(removalWatch.observe, removalWatch);
     var unwatchRemovals = bind.call(removalWatch.disconnect, removalWatch);
 
-    function startEditing(element) {
-        if (!focusedEditable) {
-            watchRemovals(document, { childList: true, subtree: true });
+    function watchRemovalsAround(element) {
+        unwatchRemovals();
+        while (element) {
+            var owner = element.ownerDocument;
+            watchRemovals(owner, { childList: true, subtree: true });
+            var view = owner.defaultView;
+            element = owner === document || !view ? null : view.frameElement;
         }
+    }
+
+    function startEditing(element) {
+        watchRemovalsAround(element);
         focusedEditable = element;
         postEditing(true);
     }
@@ -136,18 +190,64 @@
         postEditing(false);
     }
 
-    // Capturing on window runs before any listener of the page's own.
-    window.addEventListener("focusin", function (event) {
-        if (isEditable(event.target)) {
-            startEditing(event.target);
-        }
-    }, true);
-    // Moving from one editable element to another keeps the keyboard up.
-    window.addEventListener("focusout", function (event) {
-        if (event.target === focusedEditable && !isEditable(event.relatedTarget)) {
+    // Once the focus has settled: a move between documents takes it from one
+    // before giving it to the other.
+    function followFocus() {
+        var element = focusedElement();
+        if (isEditable(element)) {
+            if (element !== focusedEditable) {
+                startEditing(element);
+            }
+        } else if (focusedEditable) {
             stopEditing();
         }
-    }, true);
+    }
+
+    // Capturing on the window runs before any listener of the page's own.
+    function watchFocus(view) {
+        if (!isWatched(view)) {
+            markWatched(view);
+            addListener.call(view, "focusin", function (event) {
+                if (isEditable(event.target)) {
+                    startEditing(event.target);
+                }
+            }, true);
+            // Moving from one editable element to another keeps the keyboard up.
+            addListener.call(view, "focusout", function (event) {
+                if (event.target === focusedEditable && !isEditable(event.relatedTarget)) {
+                    later(followFocus, 0);
+                }
+            }, true);
+            // The focus going into a frame blurs the window that had it.
+            addListener.call(view, "blur", function (event) {
+                if (event.target === view) {
+                    later(followFocus, 0);
+                }
+            }, true);
+        }
+        watchFrameLoads(view.document);
+    }
+
+    // A frame's new document: watched when it is of the page's origin; a
+    // field of the one it replaced no longer holds the focus. A frame's load
+    // reaches its document, never the window.
+    function watchFrameLoads(page) {
+        if (isWatched(page)) {
+            return;
+        }
+        markWatched(page);
+        addListener.call(page, "load", function (event) {
+            if (isFrame(event.target)) {
+                var inner = ownOriginWindowOf(event.target);
+                if (inner) {
+                    watchFocus(inner);
+                }
+                later(followFocus, 0);
+            }
+        }, true);
+    }
+
+    watchFocus(window);
 
     var fendaro = Object.freeze({
         exec: exec,

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,44 @@ TEST_F(DesktopShareClientTest, SheetListsTheContentAndTheUsablePlatformsAndRepor
         EXPECT_EQ(client_.shownDialog(), nullptr) << testCase.name;
         EXPECT_EQ(heard_, testCase.expected) << testCase.name;
     }
+}
+
+// Long texts are shown cut, between characters, so that the sheet stays on a
+// screen and megabytes are never laid out; the parameters keep them whole.
+TEST_F(DesktopShareClientTest, SheetShowsLongTextsCutAndKeepsThemWhole) {
+    registerWeChat(true);
+    const std::string address = "http://127.0.0.1:8090/item?q=" + std::string(5020 - 29, 'q');
+    const std::string title = std::string(1023, 't') + "\u8336" + std::string(100, 't');  // 茶 across the cut
+    const std::string image = "http://127.0.0.1:8090/" + std::string(10 * 1024 * 1024, 'i') + ".png";
+    const std::string content = std::string(2000, '\n');
+    nlohmann::json params = {{ShareClient::kParamTitle, title},
+                             {ShareClient::kParamText, content},
+                             {ShareClient::kParamUrl, address},
+                             {ShareClient::kParamImages, {image}}};
+    nlohmann::json shared;
+    client_.presentShareSheet(nullptr, std::nullopt, params,
+                              [&](ShareState, unsigned, const nlohmann::json&, const nlohmann::json& entity,
+                                  const std::optional<std::string>&, bool) { shared = entity; });
+
+    GtkWidget* dialog = client_.shownDialog();
+    ASSERT_NE(dialog, nullptr);
+    std::vector<std::string> texts;
+    collectLabelTexts(dialog, texts);
+    auto shownStartOf = [&](const std::string& whole) {
+        auto found = std::find_if(texts.begin(), texts.end(),
+                                  [&](const std::string& text) { return whole.starts_with(text.substr(0, 30)); });
+        return found == texts.end() ? std::string("<not shown>") : *found;
+    };
+    EXPECT_EQ(shownStartOf(address), address.substr(0, 1024) + "…");
+    EXPECT_EQ(shownStartOf(image), image.substr(0, 1024) + "…");
+    EXPECT_EQ(shownStartOf(title), std::string(1023, 't') + "…");
+    EXPECT_THAT(texts, testing::Contains(std::string(5, '\n') + "…"));
+    int minimum = 0, natural = 0;
+    gtk_widget_get_preferred_height(dialog, &minimum, &natural);
+    EXPECT_LT(natural, 667) << "taller than a phone's screen";
+
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    EXPECT_EQ(shared, params);
 }
 
 TEST_F(DesktopShareClientTest, NewShareClosesTheSheetStillOpenAsCancelled) {

@@ -426,6 +426,73 @@ TEST_F(WebKitEngineTest, EditableElementsOfThePageBringTheKeyboardUpAndDown) {
     }
 }
 
+// A field in a frame of the page's own origin brings the keyboard as one of
+// the page does; a frame of another origin (another port) brings nothing.
+TEST_F(WebKitEngineTest, FieldsInFramesOfThePagesOriginBringTheKeyboardAndOthersNothing) {
+    fendaro::test::LocalHttpServer page, other;
+    for (auto* server : {&page, &other}) {
+        server->server().set_keep_alive_timeout(0);
+        server->server().Get("/frame.html", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<input id=\"field\"><input id=\"box\" type=\"checkbox\"><script>"
+                                 "window.addEventListener('message', function () {"
+                                 "  document.getElementById('field').focus(); parent.postMessage('focused', '*');"
+                                 "});</script>",
+                                 "text/html");
+        });
+    }
+    page.start();
+    other.start();
+    page.server().Get("/index.html", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<input id=\"top\"><iframe id=\"same\" src=\"/frame.html\"></iframe>"
+                             "<iframe id=\"other\" src=\"" + other.url("/frame.html") + "\"></iframe><script>"
+                             "window.addEventListener('message', function () { moved(); });"
+                             "</script>",
+                             "text/html");
+    });
+    load(*platform::Url::fromString(page.url("/index.html")));
+    ASSERT_TRUE(pumpUntil([&] { return evaluateJson("document.readyState") == "complete"; }));
+    evaluate("window.moved = function () { setTimeout(function () { fendaro.exec('Echo', 'moved', []); }, 0); };"
+             "window.inFrame = function (id) { return document.getElementById('same').contentDocument"
+             "  .getElementById(id); };");
+    struct Step {
+        const char* move;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Step> steps = {
+        {"inFrame('field').focus()", {"show"}},
+        {"inFrame('field').blur()", {"hide"}},
+        {"inFrame('field').focus()", {"show"}},
+        {"inFrame('box').focus()", {"hide"}},
+        {"inFrame('field').focus()", {"show"}},
+        {"document.getElementById('top').focus()", {"show"}},  // between documents: never down
+        {"inFrame('field').focus()", {"show"}},
+        {"document.getElementById('other').contentWindow.postMessage('focus', '*')", {"hide"}},
+        {"document.getElementById('top').focus()", {"show"}},
+        {"document.activeElement.blur()", {"hide"}},
+        {"document.getElementById('other').contentWindow.postMessage('focus', '*')", {}},
+        {"inFrame('field').focus()", {"show"}},
+        {"inFrame('field').remove()", {"hide"}},
+        {"inFrame('box').insertAdjacentHTML('afterend', '<textarea id=\"area\"></textarea>');"
+         "inFrame('area').focus()", {"show"}},
+        {"document.getElementById('same').remove()", {"hide"}},
+    };
+    KeyboardRecorder keyboard;
+    evaluate("inFrame('field').focus(); moved();");
+    waitForCalls(1);
+    engine_->endEditing();  // the keyboard plug-in's close
+    evaluate("moved();");
+    waitForCalls(2);
+    EXPECT_EQ(keyboard.events, (std::vector<std::string>{"show", "hide"}));
+    for (const auto& step : steps) {
+        keyboard.events.clear();
+        std::size_t before = delegate_.calls.size();
+        bool answeredByFrame = std::string_view(step.move).find("postMessage") != std::string_view::npos;
+        evaluate(std::string(step.move) + (answeredByFrame ? "" : "; moved();"));
+        waitForCalls(before + 1);
+        EXPECT_EQ(keyboard.events, step.expected) << step.move;
+    }
+}
+
 TEST_F(WebKitEngineTest, PageLeavingEditingKeepsTheKeyboardOfAFocusedTextField) {
     auto window = std::make_shared<ui::Window>(ui::Rect{0, 0, 320, 480});
     auto field = std::make_shared<ui::TextField>(ui::Rect{0, 0, 100, 30});

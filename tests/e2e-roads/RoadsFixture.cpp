@@ -102,14 +102,19 @@ void clickAt(const std::string& window, int x, int y) {
     run({"xdotool", "mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
 }
 
-void clickBottomMiddle(const std::string& window, int stripHeight) {
+WindowSize windowSize(const std::string& window) {
     std::istringstream shell(run({"xdotool", "getwindowgeometry", "--shell", window}).output);
-    int width = 0, height = 0;
+    WindowSize size;
     for (std::string line; std::getline(shell, line);) {
-        if (line.starts_with("WIDTH=")) width = std::stoi(line.substr(6));
-        if (line.starts_with("HEIGHT=")) height = std::stoi(line.substr(7));
+        if (line.starts_with("WIDTH=")) size.width = std::stoi(line.substr(6));
+        if (line.starts_with("HEIGHT=")) size.height = std::stoi(line.substr(7));
     }
-    clickAt(window, width / 2, height - stripHeight / 2);
+    return size;
+}
+
+void clickBottomMiddle(const std::string& window, int stripHeight) {
+    WindowSize size = windowSize(window);
+    clickAt(window, size.width / 2, size.height - stripHeight / 2);
 }
 
 // Without a window manager the focus is given straight to the window.

@@ -59,6 +59,11 @@ std::string windowName(const std::string& window);
 // The first visible window of the process other than `except` whose name
 // holds `namePart`, waited for until the deadline.
 std::optional<std::string> waitForWindow(pid_t pid, const std::string& namePart, const std::string& except = "");
+struct WindowSize {
+    int width = 0;
+    int height = 0;
+};
+WindowSize windowSize(const std::string& window);
 // Real input through the X server (XTest), as a user's mouse and keyboard.
 void clickAt(const std::string& window, int x, int y);
 // A click in the middle of the window's bottom strip, where a dialog's buttons lie.

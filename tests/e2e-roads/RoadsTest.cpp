@@ -199,6 +199,61 @@ TEST_F(RoadsTest, FocusedInputBringsTheKeyboardEventsToThePage) {
     EXPECT_EQ(app->terminate(), 0);
 }
 
+// A field in a frame of the page's own origin (a srcdoc frame) brings the
+// keyboard as one of the page does; one in a sandboxed frame, whose origin is
+// its own, brings nothing: clicked between the two others, it adds no event.
+TEST_F(RoadsTest, FieldInAFrameOfThePagesOriginBringsTheKeyboardAndOneOfAnotherOriginNothing) {
+    writePage(fs::path(package_) / "www", "index.html",
+              "<iframe id=\"same\" srcdoc=\"<input id='field'>\" style=\"position: absolute; left: 0; top: 0;"
+              " width: 300px; height: 60px; border: 0\"></iframe>"
+              "<iframe id=\"other\" sandbox=\"allow-scripts\" srcdoc=\"<input id='field'>\" style=\"position: absolute;"
+              " left: 0; top: 200px; width: 300px; height: 60px; border: 0\"></iframe>"
+              "<div style=\"height: 500px\"></div><script>"
+              "['native.keyboardshow', 'native.keyboardhide'].forEach(function (name) {"
+              "  window.addEventListener(name, function () { report({event: name, focus: document.activeElement.id}); });"
+              "});"
+              "window.addEventListener('load', function () { report({page: 'ready'}); });</script>");
+    auto app = start(FENDARO_PROGRAM, "app.log");
+    reports_.waitUntil([](const Reports& r) { return hasReport(r, {{"page", "ready"}}); });
+    std::vector<std::string> windows = visibleWindowsOf(app->pid());
+    ASSERT_EQ(windows.size(), 1u) << app->log();
+    auto eventsSeen = [&](std::size_t count) {
+        auto enough = [&](const Reports& r) { return reportsWith(r, "event").size() >= count; };
+        return reportsWith(reports_.waitUntil(enough), "event");
+    };
+
+    clickAt(windows[0], 30, 20);
+    ASSERT_EQ(eventsSeen(1).size(), 1u) << app->log();
+    clickAt(windows[0], 150, 400);
+    ASSERT_EQ(eventsSeen(2).size(), 2u) << app->log();
+    clickAt(windows[0], 30, 220);
+    clickAt(windows[0], 30, 20);
+    Reports events = eventsSeen(3);
+
+    json shown = {{"event", "native.keyboardshow"}, {"focus", "same"}};
+    EXPECT_THAT(events, ElementsAre(shown, json{{"event", "native.keyboardhide"}, {"focus", ""}}, shown))
+        << app->log();
+    EXPECT_EQ(app->terminate(), 0);
+}
+
+// Texts far longer than a sheet shows (a 5,020-byte address, a 10 MB image
+// address) open a sheet that fits the screen, which closes as any other.
+TEST_F(RoadsTest, LongShareTextsOpenASheetThatFitsTheScreen) {
+    writePage(fs::path(package_) / "www", "index.html",
+              "<script>var address = 'http://127.0.0.1:8090/item?q=' + 'q'.repeat(5020 - 29);"
+              "call('Share', 'share', [{title: 'Fendaro', content: 'line\\n'.repeat(1000), url: address,"
+              " imagePath: 'http://127.0.0.1:8090/' + 'i'.repeat(10 * 1024 * 1024) + '.png'}], 'share');</script>");
+    auto app = start(FENDARO_PROGRAM, "app.log");
+
+    ASSERT_TRUE(app->waitForLog("Share sheet shown")) << app->log();
+    std::optional<std::string> sheet = waitForWindow(app->pid(), "分享");
+    ASSERT_TRUE(sheet) << app->log();
+    EXPECT_LE(windowSize(*sheet).height, 1024) << "the virtual screen's height";
+    pressKeys(*sheet, {"Escape"});
+    EXPECT_TRUE(app->waitForLog("Share finished: cancelled")) << app->log();
+    EXPECT_EQ(app->terminate(), 0);
+}
+
 TEST_F(RoadsTest, ShareOpensTheSheetAndItsOutcomeIsHeardWhileThePageHearsNothing) {
     writePage(fs::path(package_) / "www", "index.html",
               "<script>call('Share', 'share', [{title: 'Fendaro', content: 'A shop worth a look',"

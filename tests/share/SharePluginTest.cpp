@@ -105,18 +105,21 @@ TEST_F(SharePlugin, TheShareObjectBecomesTheSheetsParameters) {
     EXPECT_FALSE(screen.anyPageCallbackAnswered());
 }
 
-// A page may send texts of any length; the sheet gets what it can show, cut
-// between characters.
-TEST_F(SharePlugin, TextsLongerThanASheetShowsAreCut) {
-    const std::string huge(6 * 1024 * 1024, 'x');  // twice in one message, under the bridge's limit
-    const std::string wide = std::string(4095, 'a') + "\u8336";  // the three bytes of 茶 cross the limit
-    share(json::array({{{"title", huge}, {"content", wide}, {"url", "https://shop.example/" + huge}}}));
+// A page may send texts of any length: the share gets each as it was given
+// (only the sheet cuts what it shows).
+TEST_F(SharePlugin, LongTextsAreHandedOnWhole) {
+    const std::string address = "https://shop.example/item?q=" + std::string(5020 - 28, 'q');
+    const std::string huge(5 * 1024 * 1024, 'x');  // three in one message, under the bridge's limit
+    const std::string wide = std::string(4095, 'a') + "\u8336";  // a character across the old limit
+    share(json::array({{{"title", huge}, {"content", wide}, {"url", address}, {"imagePath", "/pictures/" + huge}}}));
     ASSERT_EQ(client->builtParams().size(), 1u);
     const auto& built = client->builtParams().back();
-    EXPECT_EQ(built.title, huge.substr(0, 4096));
-    EXPECT_EQ(built.text, std::string(4095, 'a'));
+    EXPECT_EQ(built.title, huge);
+    EXPECT_EQ(built.text, wide);
+    ASSERT_EQ(address.size(), 5020u);
     ASSERT_TRUE(built.url);
-    EXPECT_EQ(built.url->absoluteString().size(), 4096u);
+    EXPECT_EQ(built.url->absoluteString(), address);
+    EXPECT_EQ(built.images, Strings{"/pictures/" + huge});
 }
 
 TEST_F(SharePlugin, EachShareBuildsThenPresentsWithFreshParameters) {

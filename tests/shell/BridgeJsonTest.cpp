@@ -84,6 +84,31 @@ TEST(BridgeJsonTest, ReadsAsNlohmannParses) {
     for (const auto& input : inputs) expectSame(readJson(input, kDepth), json::parse(input, nullptr, false), input);
 }
 
+// Text is examined sixteen bytes at a time: every kind of byte that needs a
+// closer look, alone or two together, at every place around the edges of the
+// first three blocks, in texts that end inside or just after a block.
+TEST(BridgeJsonTest, SpecialBytesAtEveryPlaceAroundTheBlockEdges) {
+    const std::vector<std::string> specials = {"\"", "\\", "\n", "\x01", "\x1f", "\u00e9", "\u4e2d", "\U0001F600",
+                                               "\xff", "\xe4\xb8", "\"\\", "\\\"", "\n\u4e2d"};
+    for (std::size_t length : {15, 16, 17, 31, 32, 33, 47, 48, 49}) {
+        for (const auto& special : specials) {
+            for (std::size_t at = 0; at + special.size() <= length; ++at) {
+                std::string text(length, 'a');
+                text.replace(at, special.size(), special);
+                json value = text;
+                std::string expected = value.dump(-1, ' ', false, json::error_handler_t::replace);
+                ASSERT_EQ(written(value), "prefix:" + expected) << length << " " << at << " " << special;
+                for (bool asciiOnly : {false, true}) {
+                    std::string encoded = value.dump(-1, ' ', asciiOnly, json::error_handler_t::replace);
+                    expectSame(readJson(encoded, kDepth), json::parse(encoded), encoded);
+                }
+                std::string unescaped = "\"" + text + "\"";
+                expectSame(readJson(unescaped, kDepth), json::parse(unescaped, nullptr, false), unescaped);
+            }
+        }
+    }
+}
+
 TEST(BridgeJsonTest, RefusesNestingDeeperThanTheLimit) {
     std::string atLimit = std::string(kDepth, '[') + std::string(kDepth, ']');
     std::string pastLimit = "[" + atLimit + "]";
