@@ -101,7 +101,7 @@ void QmAlipay::answer(const std::shared_ptr<PayCall>& payCall, const nlohmann::j
     if (!payCall || payCall->answered || !commandDelegate()) return;
     payCall->answered = true;
     const auto status = isSuccess(resultDic) ? CommandStatus::OK : CommandStatus::Error;
-    commandDelegate()->sendResult(PluginResult::withText(status, std::nullopt), payCall->command.callbackId);
+    commandDelegate()->sendResult(PluginResult::withText(status, std::nullopt), payCall->command);
 }
 
 void QmAlipay::alert(const std::string& text) {

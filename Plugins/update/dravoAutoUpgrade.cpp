@@ -47,12 +47,10 @@ void dravoAutoUpgrade::downloadUpdates(const PluginCommand& command) {
     if (!address) return;
     auto downloadUpdatesCompletion = [plugin = self(), command](bool installed) {
         if (!installed) {
-            plugin->commandDelegate()->sendResult(PluginResult::withText(CommandStatus::Error, std::nullopt),
-                                                  command.callbackId);
+            plugin->commandDelegate()->sendResult(PluginResult::withText(CommandStatus::Error, std::nullopt), command);
             return;
         }
-        plugin->commandDelegate()->sendResult(PluginResult::withText(CommandStatus::OK, std::nullopt),
-                                              command.callbackId);
+        plugin->commandDelegate()->sendResult(PluginResult::withText(CommandStatus::OK, std::nullopt), command);
         plugin->showRestartAlert();
     };
     auto downloader = dravoSessionDownLoad::init(webView());
@@ -89,7 +87,7 @@ void dravoAutoUpgrade::getVersionInfo(const PluginCommand& command) {
         if (!value) break;
         parts.push_back(*value);
     }
-    commandDelegate()->sendResult(PluginResult::withParts(CommandStatus::OK, parts), command.callbackId);
+    commandDelegate()->sendResult(PluginResult::withParts(CommandStatus::OK, parts), command);
 }
 
 // A text that is not UTF-8 is written with replacement characters rather than

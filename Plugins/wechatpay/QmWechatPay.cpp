@@ -104,6 +104,7 @@ void QmWechatPay::fail(const std::optional<std::string>& text) {
 
 void QmWechatPay::sendToLastPayCommand(CommandStatus status, const std::optional<std::string>& text) {
     if (!commandDelegate()) return;
-    const auto callbackId = lastPayCommand_ ? lastPayCommand_->callbackId : std::nullopt;
-    commandDelegate()->sendResult(PluginResult::withText(status, text), callbackId);
+    // Without a kept command the result goes to an absent callback identifier: no page.
+    const PluginCommand noCommand;
+    commandDelegate()->sendResult(PluginResult::withText(status, text), lastPayCommand_ ? *lastPayCommand_ : noCommand);
 }

@@ -1,5 +1,6 @@
 #include "platform/desktop/WebKitWebViewEngine.h"
 
+#include "platform/desktop/JscScriptMessage.h"
 #include "platform/desktop/WebKitCookieSync.h"
 #include "platform/desktop/WebKitCompat.h"
 #include "platform/foundation/Log.h"
@@ -122,23 +123,20 @@ void WebKitWebViewEngine::onBridgeMessage(JSCValue* value, gpointer self) {
     static_cast<WebKitWebViewEngine*>(self)->receiveScriptMessage(value);
 }
 
+// Handed on unread: whether it counts, and how much of it is read, is the
+// shell's to say. Nothing is copied here, not even while it waits.
 void WebKitWebViewEngine::receiveScriptMessage(JSCValue* value) {
-    if (!jsc_value_is_string(value)) {
-        platform::log("Refused a page message that is not text");
-        return;
-    }
-    gchar* text = jsc_value_to_string(value);
     // A page call that follows a cookie the page received goes on once the
     // native requests it may make carry that cookie. Mostly nothing is under
-    // way: then the message goes on at once, without being copied.
+    // way: then the message goes on at once.
     if (cookieSync_->isSettled()) {
-        if (delegate()) delegate()->engineDidReceiveScriptMessage(text);
-    } else {
-        afterCookiesSettle([this, message = std::string(text)] {
-            if (delegate()) delegate()->engineDidReceiveScriptMessage(message);
-        });
+        JscScriptMessage message(value);
+        if (delegate()) delegate()->engineDidReceiveScriptMessage(message);
+        return;
     }
-    g_free(text);
+    afterCookiesSettle([this, message = std::make_shared<JscScriptMessage>(value)] {
+        if (delegate()) delegate()->engineDidReceiveScriptMessage(*message);
+    });
 }
 
 // The script goes into the next document the top frame creates, and only into

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/shell/BridgeJson.h"
 #include "platform/shell/CommandQueue.h"
@@ -11,8 +12,40 @@
 
 namespace {
 
-void evaluateIn(ShellViewController& controller, const std::string& script) {
+// The call an answer is for: the document that made it, and its callback
+// identifier for the log.
+struct Recipient {
+    std::uint64_t document;
+    std::string callbackId;
+};
+
+// Asked when the script runs, not when it was made: the page may have gone
+// in between.
+bool reaches(const ShellViewController& controller, const Recipient& recipient) {
+    if (controller.bridgedDocument() == recipient.document) return true;
+    std::string line = "Answer to the page call ";
+    shell_bridge::appendJsonString(line, recipient.callbackId);
+    platform::log(line + " dropped: the page that made it has gone");
+    return false;
+}
+
+void evaluateIn(ShellViewController& controller, const std::string& script, const std::optional<Recipient>& recipient) {
+    if (recipient && !reaches(controller, *recipient)) return;
     if (auto engine = controller.webViewEngine()) engine->evaluateScript(script);
+}
+
+void evaluate(ShellViewController& controller, const CommandQueue* queue, const std::string& script,
+              const std::optional<Recipient>& recipient) {
+    if (queue && queue->isExecuting() && platform::mainqueue::isMainThread()) {
+        evaluateIn(controller, script, recipient);
+        return;
+    }
+    std::weak_ptr<ui::ViewController> weak = controller.weak_from_this();
+    platform::mainqueue::post([weak, script, recipient] {
+        if (auto alive = std::static_pointer_cast<ShellViewController>(weak.lock())) {
+            evaluateIn(*alive, script, recipient);
+        }
+    });
 }
 
 }  // namespace
@@ -42,24 +75,14 @@ std::string CommandDelegate::callbackScript(const PluginResult& result, const st
     return script;
 }
 
-void CommandDelegate::sendResult(const PluginResult& result, const std::optional<std::string>& callbackId) {
-    if (!callbackId) return;
-    evaluateScript(callbackScript(result, *callbackId));
+void CommandDelegate::sendResult(const PluginResult& result, const PluginCommand& command) {
+    if (!command.callbackId || !viewController_) return;
+    evaluate(*viewController_, commandQueue().get(), callbackScript(result, *command.callbackId),
+             Recipient{command.document, *command.callbackId});
 }
 
 void CommandDelegate::evaluateScript(const std::string& script) {
-    if (!viewController_) return;
-    auto queue = commandQueue();
-    if (queue && queue->isExecuting() && platform::mainqueue::isMainThread()) {
-        evaluateIn(*viewController_, script);
-        return;
-    }
-    std::weak_ptr<ui::ViewController> controller = viewController_->weak_from_this();
-    platform::mainqueue::post([controller, script] {
-        if (auto alive = std::static_pointer_cast<ShellViewController>(controller.lock())) {
-            evaluateIn(*alive, script);
-        }
-    });
+    if (viewController_) evaluate(*viewController_, commandQueue().get(), script, std::nullopt);
 }
 
 std::optional<std::string> CommandDelegate::resourcePath(const std::string& resource) {

@@ -1,5 +1,6 @@
 #pragma once
 // The stock command delegate: the shell's services for plug-ins.
+#include "platform/shell/PluginCommand.h"
 #include "platform/shell/PluginResult.h"
 
 #include <memory>
@@ -19,10 +20,13 @@ public:
     // The controller is going away: later scripts reach no page.
     void unbindViewController(const ShellViewController& viewController);
 
-    // A result for an absent callback identifier reaches no page.
-    virtual void sendResult(const PluginResult& result, const std::optional<std::string>& callbackId);
-    // Runs at once while the queue executes a page call on the main thread,
-    // otherwise later on the main queue.
+    // Answers `command` in the document that made it: never in another one,
+    // whatever page is shown by then (a page that has gone gets nothing, with
+    // one log line). A command without a callback identifier gets no answer.
+    virtual void sendResult(const PluginResult& result, const PluginCommand& command);
+    // Runs in the page shown, whichever that is: for page-wide events. Runs
+    // at once while the queue executes a page call on the main thread,
+    // otherwise later on the main queue; so does an answer.
     virtual void evaluateScript(const std::string& script);
     // A file of the packaged www: path relative to it; absent when missing.
     virtual std::optional<std::string> resourcePath(const std::string& resource);

@@ -31,23 +31,41 @@ std::optional<std::string> PageBridge::scriptForDocument(const platform::Url& ur
 }
 
 void PageBridge::documentCommitted(const std::optional<platform::Url>& url) {
-    bool prepared = prepared_ && url && prepared_->address == documentAddress(*url);
-    currentToken_ = prepared ? prepared_->token : std::nullopt;
+    bool prepared = prepared_ && prepared_->token && url && prepared_->address == documentAddress(*url);
+    current_ = prepared ? std::optional<BridgedDocument>(BridgedDocument{++lastDocumentId_, *prepared_->token})
+                        : std::nullopt;
     prepared_.reset();
+    refusals_.documentChanged();
 }
 
-void PageBridge::receive(std::string_view text) {
-    if (!currentToken_ || !startsWithSecret(text, *currentToken_)) {
-        platform::log("Page call refused: it did not come from the bridge of a page that may call plug-ins");
+std::optional<std::uint64_t> PageBridge::currentDocument() const {
+    return current_ ? std::optional<std::uint64_t>(current_->id) : std::nullopt;
+}
+
+bool PageBridge::bearsToken(const ScriptMessage& message) const {
+    return current_ && startsWithSecret(message.head(current_->token.size()), current_->token);
+}
+
+// The token first: until it is found, nothing more of the text is read. The
+// size limit counts the whole text, token included.
+void PageBridge::receive(ScriptMessage& message) {
+    if (!bearsToken(message)) {
+        refusals_.refuse("it did not come from the bridge of a page that may call plug-ins");
         return;
     }
-    auto message = shell_bridge::parseBridgeMessage(text.substr(currentToken_->size()));
-    if (auto* command = std::get_if<PluginCommand>(&message)) {
+    const auto limit = shell_bridge::kMaxMessageBytes;
+    if (message.leastSize() > limit || message.text().size() > limit) {
+        refusals_.refuse("larger than 16 MiB");
+        return;
+    }
+    auto parsed = shell_bridge::parseBridgeMessage(message.text().substr(current_->token.size()));
+    if (auto* command = std::get_if<PluginCommand>(&parsed)) {
+        command->document = current_->id;
         if (sink_) sink_(std::move(*command));
-    } else if (auto* notice = std::get_if<shell_bridge::EditingNotice>(&message)) {
+    } else if (auto* notice = std::get_if<shell_bridge::EditingNotice>(&parsed)) {
         receiveEditingNotice(notice->editing);
     } else {
-        platform::log("Page call refused: " + std::get<shell_bridge::Refusal>(message).reason);
+        refusals_.refuse(std::get<shell_bridge::Refusal>(parsed).reason);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,9 @@ struct PluginCommand {
     std::string service;  // empty: missing
     std::string action;   // empty: missing
     nlohmann::json arguments = nlohmann::json::array();
+    // The document whose token the call bore; its answers go there and
+    // nowhere else. 0: made by no document.
+    std::uint64_t document = 0;
 
     // Argument `index`, or absent past the end of the list. JSON null is present.
     const nlohmann::json* argumentAt(std::size_t index) const {

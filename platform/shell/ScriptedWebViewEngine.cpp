@@ -1,6 +1,7 @@
 #include "platform/shell/ScriptedWebViewEngine.h"
 
 #include "platform/shell/BridgeScript.h"
+#include "platform/shell/ScriptMessageText.h"
 
 void ScriptedWebViewEngine::loadRequest(const platform::UrlRequest& request) {
     loadedRequests_.push_back(request);
@@ -56,7 +57,8 @@ void ScriptedWebViewEngine::deliverBridgeMessage(const std::string& messageJson)
 }
 
 void ScriptedWebViewEngine::postScriptMessage(std::string_view text) {
-    if (delegate()) delegate()->engineDidReceiveScriptMessage(text);
+    ScriptMessageText message(text);
+    if (delegate()) delegate()->engineDidReceiveScriptMessage(message);
 }
 
 void ScriptedWebViewEngine::callPlugin(const std::optional<std::string>& callbackId, const std::string& service,

@@ -215,4 +215,4 @@ void ShellViewController::engineDidCommitDocument(const std::optional<platform::
     bridge_.documentCommitted(url);
 }
 
-void ShellViewController::engineDidReceiveScriptMessage(std::string_view text) { bridge_.receive(text); }
+void ShellViewController::engineDidReceiveScriptMessage(ScriptMessage& message) { bridge_.receive(message); }

@@ -9,6 +9,7 @@
 #include "platform/shell/WebView.h"
 #include "platform/ui/ViewController.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,6 +36,8 @@ public:
     // The view that newWebViewWithFrame returned; nothing while there is no engine.
     std::shared_ptr<WebView> webView() const;
     std::shared_ptr<WebViewEngine> webViewEngine() const;
+    // The document shown, while it may call plug-ins (see PageBridge).
+    std::optional<std::uint64_t> bridgedDocument() const { return bridge_.currentDocument(); }
     const ShellConfiguration& settings() const { return configuration_; }
 
     // Settings, the web view (behind the other subviews, resizing with the
@@ -53,7 +56,7 @@ public:
     // WebViewEngineDelegate
     std::optional<std::string> engineScriptForDocument(const platform::Url& url) override;
     void engineDidCommitDocument(const std::optional<platform::Url>& url) override;
-    void engineDidReceiveScriptMessage(std::string_view text) override;
+    void engineDidReceiveScriptMessage(ScriptMessage& message) override;
     void engineDidFinishLoad() override;
     void engineDidFailLoad(const std::string& description) override;
     bool engineShouldAllowNavigation(const platform::Url& url) override;

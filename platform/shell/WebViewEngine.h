@@ -3,6 +3,7 @@
 // a scripted engine in tests.
 #include "platform/foundation/Url.h"
 #include "platform/foundation/UrlLoading.h"
+#include "platform/shell/ScriptMessage.h"
 
 #include <functional>
 #include <optional>
@@ -18,9 +19,9 @@ public:
     virtual std::optional<std::string> engineScriptForDocument(const platform::Url& /*url*/) { return std::nullopt; }
     // A new top-frame document committed at `url`.
     virtual void engineDidCommitDocument(const std::optional<platform::Url>& /*url*/) {}
-    // Text that a script of the page (of any frame) posted to the bridge
-    // channel, as it was posted; the engine reads nothing in it.
-    virtual void engineDidReceiveScriptMessage(std::string_view text) = 0;
+    // What a script of the page (of any frame) posted to the bridge channel,
+    // as it was posted; the engine reads nothing of it.
+    virtual void engineDidReceiveScriptMessage(ScriptMessage& message) = 0;
     virtual void engineDidFinishLoad() {}
     // A load that failed. A load cancelled because another one replaced it is
     // no failure and is not reported.

@@ -58,7 +58,7 @@ public:
         committed.push_back(url);
         bridge.documentCommitted(url);
     }
-    void engineDidReceiveScriptMessage(std::string_view text) override { bridge.receive(text); }
+    void engineDidReceiveScriptMessage(ScriptMessage& message) override { bridge.receive(message); }
     void engineDidFinishLoad() override { ++finishedLoads; }
     void engineDidFailLoad(const std::string& description) override { failures.push_back(description); }
     bool engineShouldAllowNavigation(const platform::Url& url) override { return navigationRule(url); }

@@ -65,7 +65,7 @@ EchoPlugin::EchoPlugin() {
 
 void EchoPlugin::echo(const PluginCommand& command) {
     const nlohmann::json* value = command.argumentAt(0);
-    commandDelegate()->sendResult({CommandStatus::OK, value ? *value : nlohmann::json(), false}, command.callbackId);
+    commandDelegate()->sendResult({CommandStatus::OK, value ? *value : nlohmann::json(), false}, command);
 }
 
 void EchoPlugin::report(const PluginCommand& command) {
@@ -77,11 +77,9 @@ void EchoPlugin::report(const PluginCommand& command) {
         file << value->dump() << "\n";
         written = static_cast<bool>(file.flush());
     }
-    commandDelegate()->sendResult({written ? CommandStatus::OK : CommandStatus::Error, nullptr, false},
-                                  command.callbackId);
+    commandDelegate()->sendResult({written ? CommandStatus::OK : CommandStatus::Error, nullptr, false}, command);
 }
 
 void EchoPlugin::mainThreadStall(const PluginCommand& command) {
-    commandDelegate()->sendResult({CommandStatus::OK, MainThreadWatch::shared().takeFigures(), false},
-                                  command.callbackId);
+    commandDelegate()->sendResult({CommandStatus::OK, MainThreadWatch::shared().takeFigures(), false}, command);
 }

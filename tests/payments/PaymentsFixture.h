@@ -123,7 +123,8 @@ public:
     // The page calls an action with this callback identifier.
     void pageCalls(const std::string& callbackId) { waiting_.insert(callbackId); }
 
-    void sendResult(const PluginResult& result, const std::optional<std::string>& callbackId) override {
+    void sendResult(const PluginResult& result, const PluginCommand& command) override {
+        const auto& callbackId = command.callbackId;
         const bool reached = callbackId && waiting_.count(*callbackId) != 0;
         if (reached && !result.keepCallback) waiting_.erase(*callbackId);
         deliveries_.push_back({callbackId, result.status, result.message, reached});

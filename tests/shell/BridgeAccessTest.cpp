@@ -186,6 +186,7 @@ TEST_F(BridgeAccessTest, MalformedMessagesAreRefused) {
         R"(["id","Probe","run",{"a":1}])", R"(["id","Probe","run",[],"extra"])",
     };
     for (const char* message : refused) {
+        load(ownPage());  // each document logs a few refusals a second
         log.clear();
         engine->deliverBridgeMessage(message);
         EXPECT_TRUE(journal.empty()) << message;

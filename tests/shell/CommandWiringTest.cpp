@@ -39,7 +39,7 @@ protected:
 TEST_P(CommandWiringTest, ResultSentDuringAnActionReachesThePageBeforeTheNextCallRuns) {
     onRun = [this](ProbePlugin& plugin, const PluginCommand& command) {
         if (command.callbackId == "a") {
-            plugin.commandDelegate()->sendResult(PluginResult::withText(CommandStatus::OK, "done"), command.callbackId);
+            plugin.commandDelegate()->sendResult(PluginResult::withText(CommandStatus::OK, "done"), command);
             engine->callPlugin("b", "Probe", "run");  // the page calls again meanwhile
         } else {
             journal.push_back("scripts " + std::to_string(engine->evaluatedScripts().size()));
@@ -60,11 +60,12 @@ TEST_P(CommandWiringTest, PageCallMadeInsideACallbackIsExecuted) {
     });
     onRun = [](ProbePlugin& plugin, const PluginCommand& command) {
         auto* delegate = plugin.commandDelegate();
-        if (command.callbackId == "first") delegate->sendResult(PluginResult::withText(CommandStatus::OK, "x"), "first");
+        if (command.callbackId == "first")
+            delegate->sendResult(PluginResult::withText(CommandStatus::OK, "x"), command);
         if (command.callbackId == "later") {
             // answered after the call has ended, from the main queue
             platform::mainqueue::post(
-                [delegate] { delegate->sendResult(PluginResult::withText(CommandStatus::OK, "y"), "later"); });
+                [delegate, command] { delegate->sendResult(PluginResult::withText(CommandStatus::OK, "y"), command); });
         }
     };
 
@@ -158,7 +159,7 @@ TEST_F(MainControllerTest, InitialisersInstallTheSystemQueueAndADelegateBoundToI
     // call through it is evaluated at once.
     auto controller = show(MainViewController::init());
     onRun = [](ProbePlugin& plugin, const PluginCommand& command) {
-        plugin.commandDelegate()->sendResult(PluginResult::withText(CommandStatus::OK, std::nullopt), command.callbackId);
+        plugin.commandDelegate()->sendResult(PluginResult::withText(CommandStatus::OK, std::nullopt), command);
     };
     engine->callPlugin("c", "Probe", "run");
     EXPECT_EQ(engine->evaluatedScripts(), std::vector<std::string>{"fendaro.nativeCallback(\"c\",1,null,false)"});
@@ -193,7 +194,7 @@ TEST_F(MainControllerTest, ResultForAnAbsentCallbackIdentifierReachesNoPage) {
     package.writeConfig(probeConfig());
     auto controller = show(MainViewController::init());
     onRun = [](ProbePlugin& plugin, const PluginCommand& command) {
-        plugin.commandDelegate()->sendResult(PluginResult::withText(CommandStatus::OK, "x"), command.callbackId);
+        plugin.commandDelegate()->sendResult(PluginResult::withText(CommandStatus::OK, "x"), command);
     };
     engine->deliverBridgeMessage(R"([null,"Probe","run",[]])");
     drainMainQueue();

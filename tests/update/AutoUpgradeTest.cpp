@@ -32,8 +32,8 @@ public:
     std::vector<std::string> scripts;
 
     explicit RecordingCommandDelegate(std::vector<std::string>& sharedEvents) : events(sharedEvents) {}
-    void sendResult(const PluginResult& result, const std::optional<std::string>& callbackId) override {
-        results.emplace_back(result, callbackId);
+    void sendResult(const PluginResult& result, const PluginCommand& command) override {
+        results.emplace_back(result, command.callbackId);
         events.push_back("result");
     }
     void evaluateScript(const std::string& script) override { scripts.push_back(script); }
