@@ -1,6 +1,10 @@
-"""What the benchmark drivers share: ending a program they started."""
+"""What the benchmark drivers share: ending a program they started, and
+serving a folder on 127.0.0.1."""
+import functools
+import http.server
 import signal
 import subprocess
+import threading
 
 
 def end(process):
@@ -12,3 +16,16 @@ def end(process):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def serve(folder):
+    """Serves the folder on a free port of 127.0.0.1 from a thread of its own."""
+    handler = functools.partial(QuietHandler, directory=str(folder))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server

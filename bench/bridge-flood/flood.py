@@ -12,8 +12,6 @@ page for one answer during the flood, against idle; and the lines the flood
 left in the log.
 """
 import argparse
-import functools
-import http.server
 import json
 import os
 import pathlib
@@ -22,23 +20,10 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from processes import end  # noqa: E402  (the shared module lies one folder up)
-
-
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
-def serve(folder):
-    handler = functools.partial(QuietHandler, directory=str(folder))
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
+from processes import end, serve  # noqa: E402  (the shared module lies one folder up)
 
 
 def resident_megabytes(pid):

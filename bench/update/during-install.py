@@ -10,8 +10,6 @@ watch inside the process, the longest time the main thread stayed away from
 its loop in each phase.
 """
 import argparse
-import functools
-import http.server
 import json
 import os
 import pathlib
@@ -20,23 +18,10 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from processes import end  # noqa: E402  (the shared module lies one folder up)
-
-
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
-def serve(folder):
-    handler = functools.partial(QuietHandler, directory=str(folder))
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
+from processes import end, serve  # noqa: E402  (the shared module lies one folder up)
 
 
 def package_with_page(package, page, archive_url, work):

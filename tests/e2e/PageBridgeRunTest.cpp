@@ -5,6 +5,7 @@
 #include "tests/e2e/ApplicationRun.h"
 #include "tests/e2e/ChildProcess.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/RefusalLogCounts.h"
 #include "tests/update/ArchiveMaker.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <regex>
 #include <thread>
 
 namespace e2e_test {
@@ -183,28 +183,6 @@ TEST_F(PageBridgeRunTest, TheApplicationPageThatStaysGetsBothAnswers) {
     EXPECT_EQ(app.terminate(), 0) << app.log();
 }
 
-struct FloodCounts {
-    std::size_t refusalLines = 0;
-    std::size_t countLines = 0;
-    std::size_t leftOut = 0;
-};
-
-FloodCounts countFlood(const std::string& log) {
-    static const std::regex countLine("Page calls refused and left out of the log: ([0-9]+)");
-    FloodCounts counts;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch match;
-        if (std::regex_search(line, match, countLine)) {
-            ++counts.countLines;
-            counts.leftOut += std::stoul(match[1]);
-        } else if (line.find("Page call refused: ") != std::string::npos) {
-            ++counts.refusalLines;
-        }
-    }
-    return counts;
-}
-
 // A frame of another origin posts thousands of small messages and a few of
 // many megabytes, none with a token; then the application's page calls.
 TEST_F(PageBridgeRunTest, AFloodFromAForeignFrameLeavesAShortLogAndThePageIsAnswered) {
@@ -248,10 +226,10 @@ TEST_F(PageBridgeRunTest, AFloodFromAForeignFrameLeavesAShortLogAndThePageIsAnsw
     // Every refused message is either a line of its own or in a count.
     const std::size_t posted = kSmall + kLarge;
     EXPECT_TRUE(waitUntil([&] {
-        FloodCounts counts = countFlood(app.log());
+        auto counts = fendaro::test::countRefusals(app.log());
         return counts.refusalLines + counts.leftOut >= posted;
-    })) << countFlood(app.log()).refusalLines;
-    FloodCounts counts = countFlood(app.log());
+    })) << fendaro::test::countRefusals(app.log()).refusalLines;
+    auto counts = fendaro::test::countRefusals(app.log());
     EXPECT_EQ(counts.refusalLines + counts.leftOut, posted);
     EXPECT_GE(counts.countLines, 1u);
     EXPECT_LE(counts.refusalLines, 5 * (counts.countLines + 1));

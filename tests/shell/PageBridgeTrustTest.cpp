@@ -5,10 +5,10 @@
 #include "platform/shell/RefusalLog.h"
 #include "shell/MainViewController.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/RefusalLogCounts.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 
 namespace shell_test {
 namespace {
@@ -113,27 +113,6 @@ TEST_F(PageBridgeTrustTest, PageWideScriptsStillReachThePageShown) {
     EXPECT_EQ(engine->evaluatedScripts().back(), "fendaro.fireWindowEvent(\"native.keyboardhide\", {})");
 }
 
-struct FloodCounts {
-    std::size_t refusalLines = 0;
-    std::size_t countLines = 0;
-    std::size_t leftOut = 0;
-};
-
-FloodCounts countFlood(const std::vector<std::string>& lines) {
-    static const std::regex countLine("Page calls refused and left out of the log: ([0-9]+)");
-    FloodCounts counts;
-    for (const auto& line : lines) {
-        std::smatch match;
-        if (std::regex_search(line, match, countLine)) {
-            ++counts.countLines;
-            counts.leftOut += std::stoul(match[1]);
-        } else if (line.find("Page call refused: ") != std::string::npos) {
-            ++counts.refusalLines;
-        }
-    }
-    return counts;
-}
-
 // A frame posting without end: a few lines are written, the rest counted in
 // one line when the second is over, and the page's own call still goes through.
 TEST_F(PageBridgeTrustTest, AFloodOfRefusedMessagesLeavesAShortLogWithTheCount) {
@@ -144,8 +123,9 @@ TEST_F(PageBridgeTrustTest, AFloodOfRefusedMessagesLeavesAShortLogWithTheCount) 
     engine->callPlugin("own", "Probe", "run");
     EXPECT_EQ(journal, (std::vector<std::string>{"run own", "end own"}));
 
-    ASSERT_TRUE(platform::mainqueue::pumpUntil([&] { return countFlood(log.lines()).countLines > 0; }));
-    FloodCounts counts = countFlood(log.lines());
+    ASSERT_TRUE(
+        platform::mainqueue::pumpUntil([&] { return fendaro::test::countRefusals(log.lines()).countLines > 0; }));
+    auto counts = fendaro::test::countRefusals(log.lines());
     EXPECT_LE(counts.refusalLines, RefusalLog::kLinesPerSecond * counts.countLines);
     EXPECT_EQ(counts.refusalLines + counts.leftOut, kFlood);
     EXPECT_LE(counts.countLines, 2u) << "the flood took more than a second or two";
