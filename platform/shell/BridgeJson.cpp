@@ -115,11 +115,13 @@ public:
     BufferedAppender& operator=(const BufferedAppender&) = delete;
 
     void append(const char* bytes, std::size_t count) {
-        if (count > sizeof buffer_ - used_) flush();
         if (count > kDirectBytes) {
+            // What the buffer holds comes first.
+            flush();
             out_.append(bytes, count);
             return;
         }
+        if (count > sizeof buffer_ - used_) flush();
         std::memcpy(buffer_ + used_, bytes, count);
         used_ += count;
     }

@@ -36,13 +36,16 @@ std::string big(std::string_view piece, std::size_t bytes) {
     return text;
 }
 
+// Runs longer than what the writer and reader buffer, and shorter than the
+// buffer itself, after something already buffered: they must keep their place.
 const std::vector<std::string>& texts() {
     static const std::vector<std::string> cases = {
         "", "ping", "quote \" and backslash \\ and slash /", "\b\f\n\r\t", std::string("nul \0 inside", 12),
         "\x01\x1f\x7f", "line \u2028 paragraph \u2029", "中文 and é and 😀", "</script><!--",
         "bad \xff byte", "cut \xe4\xb8", "overlong \xc0\xaf", "surrogate \xed\xa0\x80", "past max \xf4\x90\x80\x80",
         "lone continuation \x80 then text", big("abc\"\\\n\u2028中", 300 * 1024), big("plain", 1024 * 1024),
-        big("x\xfe", 100 * 1024)};
+        big("x\xfe", 100 * 1024), std::string(300, 'a'),
+        "\n" + std::string(2000, 'b') + "\"" + std::string(257, 'c') + "\u00e9" + std::string(4000, 'd')};
     return cases;
 }
 
