@@ -20,15 +20,6 @@ protected:
         ui::Keyboard::shared() = ui::Keyboard();
     }
     void TearDown() override { ui::Keyboard::shared() = ui::Keyboard(); }
-
-    void load(const std::string& address) {
-        platform::UrlRequest request;
-        request.url = platform::Url::fromString(address);
-        ASSERT_TRUE(request.url) << address;
-        engine->loadRequest(request);
-    }
-
-    std::string ownPage() const { return fileAddress(home.cacheWww() + "/index.html"); }
 };
 
 struct PageCase {

@@ -22,13 +22,6 @@ protected:
         onRun = [this](ProbePlugin&, const PluginCommand& command) { kept.push_back(command); };
     }
 
-    void load(const std::string& address) {
-        platform::UrlRequest request;
-        request.url = platform::Url::fromString(address);
-        ASSERT_TRUE(request.url) << address;
-        engine->loadRequest(request);
-    }
-    std::string ownPage() const { return fileAddress(home.cacheWww() + "/index.html"); }
     void leaveForRemotePage() { ASSERT_TRUE(engine->navigate(*platform::Url::fromString("http://127.0.0.1:8091/"))); }
 
     void answer(const PluginCommand& command, const std::string& text) {

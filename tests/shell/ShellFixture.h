@@ -96,6 +96,17 @@ protected:
 
     static std::string fileAddress(const std::string& path) { return platform::Url::fileUrl(path).absoluteString(); }
 
+    // Has the engine load the address as the user's page would.
+    void load(const std::string& address) {
+        platform::UrlRequest request;
+        request.url = platform::Url::fromString(address);
+        ASSERT_TRUE(request.url) << address;
+        engine->loadRequest(request);
+    }
+
+    // The application's own start page in the web-content cache.
+    std::string ownPage() const { return fileAddress(home.cacheWww() + "/index.html"); }
+
     // Runs what is already on the main queue.
     static void drainMainQueue() {
         auto reached = std::make_shared<bool>(false);
